@@ -14,6 +14,14 @@ ZELVO_TEST_PACKAGES=(
   xvfb openbox xdotool x11-utils imagemagick openssl python3
 )
 
+# The Windows build: the mingw-w64 cross toolchain (posix threads), GoogleTest's
+# sources to build for Windows, Wine to run the tests, icoutils to read the
+# executable's resources back.
+ZELVO_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix googletest
+  wine64 icoutils python3
+)
+
 ensure_packages() {
   local missing=()
   local package
