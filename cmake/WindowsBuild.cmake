@@ -5,11 +5,12 @@ enable_language(RC)
 # Test programs run under Wine (Debian's wine64), in a prefix of the build's
 # own that the test run creates (tests/windows). WINEDEBUG=-all keeps Wine's
 # own diagnostics out of the test output; the overrides keep Wine from asking
-# for its Mono and Gecko add-ons, which no test needs.
+# for its Mono and Gecko add-ons, which no test needs, and from starting its
+# debugger when a test's child process crashes on purpose.
 find_program(ZELVO_WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
 set(ZELVO_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix the Windows tests run in")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  env WINEPREFIX=${ZELVO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${ZELVO_WINE})
+  env WINEPREFIX=${ZELVO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winedbg.exe= ${ZELVO_WINE})
 
 # nlohmann-json is header-only, so the build machine's copy serves Windows
 # too. It is seen through a folder that holds nothing but it: the rest of

@@ -21,4 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Executables carry the compiler's runtime (libstdc++, libgcc, winpthread)
 # inside them, so they need no DLL beyond the system's. The linker reserves
 # 2 MiB for the main thread's stack unless told; Windows programs keep 1 MiB.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--stack,1048576")
+#
+# In C++23, GCC 12 makes std::type_info::operator== an inline function, which
+# mingw's static libstdc++ (tinfo.o) also defines out of line; the two are the
+# same comparison, and the linker is told to keep the first (GCC bug 110572).
+# The Linux build still catches every duplicate definition of our own.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--stack,1048576 -Wl,--allow-multiple-definition")

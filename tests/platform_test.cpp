@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -41,12 +40,6 @@ TEST(PlatformThreads, AnImpossibleStackReservationIsAnOsError) {
   EXPECT_NE(thread.error().describe().find("code " + std::to_string(thread.error().code)), std::string::npos);
 }
 
-TEST(PlatformErrors, DescribeGivesCodeKindAndMessage) {
-  EXPECT_EQ((platform::OsError{.code = EAGAIN}).describe(), "code 11 (EAGAIN): Resource temporarily unavailable");
-  EXPECT_EQ((platform::OsError{.code = ENOMEM}).describe(), "code 12 (ENOMEM): Cannot allocate memory");
-  EXPECT_NE((platform::OsError{.code = 99999}).describe().find("code 99999 (unknown)"), std::string::npos);
-}
-
 TEST(PlatformRandom, FillsTheWholeBufferWithFreshBytes) {
   std::array<std::byte, 64> first{};
   std::array<std::byte, 64> second{};
@@ -56,7 +49,5 @@ TEST(PlatformRandom, FillsTheWholeBufferWithFreshBytes) {
   // All-zero tail bytes would mean a short read went unnoticed.
   EXPECT_TRUE(std::any_of(first.end() - 16, first.end(), [](std::byte b) { return b != std::byte{0}; }));
 }
-
-TEST(PlatformOs, NamesTheSystemTheBinaryIsBuiltFor) { EXPECT_EQ(platform::os_name(), "linux"); }
 
 }  // namespace

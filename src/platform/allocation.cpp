@@ -3,6 +3,7 @@
 // process at once through fail-fast. No form returns null or throws: the
 // program has no road on which it could go on without the memory.
 
+#include "platform/aligned_memory.hpp"
 #include "platform/platform.hpp"
 
 #include <charconv>
@@ -33,9 +34,9 @@ void* allocate(std::size_t size) noexcept {
 
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) noexcept {
   std::size_t align = static_cast<std::size_t>(alignment);
-  if (align < sizeof(void*)) align = sizeof(void*);  // posix_memalign's least alignment
-  void* memory = nullptr;
-  if (posix_memalign(&memory, align, size == 0 ? 1 : size) != 0) report_exhaustion(size);
+  if (align < sizeof(void*)) align = sizeof(void*);  // the least alignment every system accepts
+  void* memory = platform::detail::allocate_aligned_or_null(size == 0 ? 1 : size, align);
+  if (memory == nullptr) report_exhaustion(size);
   return memory;
 }
 
@@ -54,16 +55,25 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
   return allocate_aligned(size, alignment);
 }
 
-// malloc and posix_memalign memory are both released by free.
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept { std::free(memory); }
+
+// Over-aligned memory goes back through the call of the system it came from.
+void operator delete(void* memory, std::align_val_t) noexcept { platform::detail::release_aligned(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { platform::detail::release_aligned(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
+  platform::detail::release_aligned(memory);
+}
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
+  platform::detail::release_aligned(memory);
+}
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  platform::detail::release_aligned(memory);
+}
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  platform::detail::release_aligned(memory);
+}

@@ -1,5 +1,6 @@
 // POSIX implementation of the platform layer.
 
+#include "platform/aligned_memory.hpp"
 #include "platform/platform.hpp"
 #include "platform/thread_name.hpp"
 
@@ -120,5 +121,16 @@ std::expected<void, OsError> fill_random(std::span<std::byte> out) {
 void fail_fast() noexcept { std::abort(); }
 
 std::string_view os_name() { return "linux"; }
+
+namespace detail {
+
+void* allocate_aligned_or_null(std::size_t size, std::size_t alignment) noexcept {
+  void* memory = nullptr;
+  return posix_memalign(&memory, alignment, size) == 0 ? memory : nullptr;
+}
+
+void release_aligned(void* memory) noexcept { std::free(memory); }
+
+}  // namespace detail
 
 }  // namespace platform
