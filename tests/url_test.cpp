@@ -166,4 +166,153 @@ TEST(UrlWebPlatformTests, ToAsciiData) {
   std::cout << "toascii: " << passed << " passed, " << failed << " failed, " << skipped << " skipped\n";
 }
 
+// Whether two pages share an origin decides which pages count as the
+// application's own, so the ways a URL can name the same or another origin
+// are checked here one by one.
+struct OriginCase {
+  std::string_view page;
+  std::string_view frontend;
+  bool same;
+  std::string_view page_origin;  // serialized origin of `page`
+};
+
+constexpr std::array origin_cases = std::to_array<OriginCase>({
+    // page                               frontend                   same   page origin
+    {"https://h/any/path?q#f",            "https://h/",              true,  "https://h"},
+    {"https://h:443/",                    "https://h/",              true,  "https://h"},
+    {"https://h:0443/",                   "https://h/",              true,  "https://h"},
+    {"https://evil@h/",                   "https://h/",              true,  "https://h"},
+    {"https://h:pw@h/",                   "https://h/",              true,  "https://h"},
+    {"https://h@evil/",                   "https://h/",              false, "https://evil"},
+    {"https://h:443@evil/",               "https://h/",              false, "https://evil"},
+    {"https://h\\@evil/",                 "https://h/",              true,  "https://h"},
+    {"https://H/",                        "https://h/",              true,  "https://h"},
+    {"https://%68/",                      "https://h/",              true,  "https://h"},
+    {"https://\uFF48/",                   "https://h/",              true,  "https://h"},
+    {"https://h%2Eevil/",                 "https://h/",              false, "https://h.evil"},
+    {"https://h.evil/",                   "https://h/",              false, "https://h.evil"},
+    {"https://evil.h/",                   "https://h/",              false, "https://evil.h"},
+    {"https://h./",                       "https://h/",              false, "https://h."},
+    {"https://h:8443/",                   "https://h/",              false, "https://h:8443"},
+    {"https://h:8443/",                   "https://h:8443/",         true,  "https://h:8443"},
+    {"http://h/",                         "https://h/",              false, "http://h"},
+    {"http://h:443/",                     "https://h/",              false, "http://h:443"},
+    {"wss://h/",                          "https://h/",              false, "wss://h"},
+    {"https://[::1]/",                    "https://[0:0::0001]:443/", true, "https://[::1]"},
+    {"https://[::1]/",                    "https://[::2]/",          false, "https://[::1]"},
+    {"https://[::ffff:127.0.0.1]/",       "https://[::ffff:7f00:1]/", true, "https://[::ffff:7f00:1]"},
+    {"https://0x7f.1/",                   "https://127.0.0.1/",      true,  "https://127.0.0.1"},
+    {"https://\u1E9E.com/",               "https://ss.com/",         false, "https://xn--zca.com"},
+    {"blob:https://h/0-1",                "https://h/",              true,  "https://h"},
+    {"blob:https://evil/0-1",             "https://h/",              false, "https://evil"},
+    {"data:text/html,x",                  "https://h/",              false, "null"},
+    {"file:///h/",                        "https://h/",              false, "null"},
+    {"h:/",                               "https://h/",              false, "null"},
+});
+
+TEST(UrlOrigin, SameOriginAsFrontend) {
+  for (const OriginCase& c : origin_cases) {
+    const auto page = Url::parse(c.page);
+    const auto frontend = Url::parse(c.frontend);
+    ASSERT_TRUE(page.has_value()) << c.page << ": " << page.error();
+    ASSERT_TRUE(frontend.has_value()) << c.frontend << ": " << frontend.error();
+    EXPECT_EQ(page->origin().same_origin(frontend->origin()), c.same) << c.page << " vs " << c.frontend;
+    EXPECT_EQ(frontend->origin().same_origin(page->origin()), c.same) << c.frontend << " vs " << c.page;
+    EXPECT_EQ(page->origin().serialize(), c.page_origin) << c.page;
+  }
+}
+
+TEST(UrlOrigin, OpaqueOriginIsNoOriginsSameOrigin) {
+  for (const std::string_view input : {"data:text/html,x", "file:///a", "about:blank", "blob:nothing"}) {
+    const auto url = Url::parse(input);
+    ASSERT_TRUE(url.has_value()) << input;
+    EXPECT_TRUE(url->origin().opaque) << input;
+    EXPECT_FALSE(url->origin().same_origin(url->origin())) << input;
+  }
+  EXPECT_FALSE(Origin{}.same_origin(Origin{}));
+}
+
+TEST(UrlOrigin, PortIsAbsentOnlyForTheDefaultPort) {
+  const auto defaulted = Url::parse("https://h:443/");
+  const auto explicit_port = Url::parse("http://h:443/");
+  ASSERT_TRUE(defaulted && explicit_port);
+  EXPECT_EQ(defaulted->port(), std::nullopt);
+  EXPECT_EQ(defaulted->origin().port, std::nullopt);
+  EXPECT_EQ(explicit_port->port(), 443);
+  EXPECT_EQ(explicit_port->origin().port, 443);
+}
+
+// Absent and empty components read differently, which the WPT data (written
+// in terms of the web's URL object) cannot tell apart.
+struct ComponentCase {
+  std::string_view input;
+  std::optional<std::string_view> host, query, fragment;
+  std::string_view path;
+  bool opaque_path;
+};
+
+constexpr std::array component_cases = std::to_array<ComponentCase>({
+    // input                              host           query          fragment      path       opaque
+    {"https://h/?minimal=1",              "h",           "minimal=1",   std::nullopt, "/",       false},
+    {"https://h/?",                       "h",           "",            std::nullopt, "/",       false},
+    {"https://h/#",                       "h",           std::nullopt,  "",           "/",       false},
+    {"https://u:p@h:1/a/b?q#f",           "h",           "q",           "f",          "/a/b",    false},
+    {"file:///p",                         "",            std::nullopt,  std::nullopt, "/p",      false},
+    {"mailto:a@b?x#y",                    std::nullopt,  "x",           "y",          "a@b",     true},
+    {"non-special:/.//p",                 std::nullopt,  std::nullopt,  std::nullopt, "//p",     false},
+    {"non-special://",                    "",            std::nullopt,  std::nullopt, "",        false},
+});
+
+TEST(UrlComponents, AbsentAndEmptyStayApart) {
+  for (const ComponentCase& c : component_cases) {
+    const auto url = Url::parse(c.input);
+    ASSERT_TRUE(url.has_value()) << c.input << ": " << url.error();
+    EXPECT_EQ(url->host(), c.host) << c.input;
+    EXPECT_EQ(url->query(), c.query) << c.input;
+    EXPECT_EQ(url->fragment(), c.fragment) << c.input;
+    EXPECT_EQ(url->path(), c.path) << c.input;
+    EXPECT_EQ(url->has_opaque_path(), c.opaque_path) << c.input;
+  }
+}
+
+TEST(UrlComponents, ParsedUrlServesAsBase) {
+  const auto base = Url::parse("https://u:p@h:8443/a/b?q#f");
+  ASSERT_TRUE(base.has_value());
+  const auto resolved = Url::parse("../c?r", &*base);
+  ASSERT_TRUE(resolved.has_value());
+  EXPECT_EQ(resolved->href(), "https://u:p@h:8443/c?r");
+  EXPECT_TRUE(resolved->origin().same_origin(base->origin()));
+}
+
+// A failure names the validation error that stopped the parser.
+struct FailureCase {
+  std::string_view input;
+  std::string_view error;
+};
+
+constexpr std::array failure_cases = std::to_array<FailureCase>({
+    {"no scheme",               "missing-scheme-non-relative-URL"},
+    {"https://u@/",             "host-missing"},
+    {"https://h:65536/",        "port-out-of-range"},
+    {"https://h:8a/",           "port-invalid"},
+    {"https://[::1/",           "IPv6-unclosed"},
+    {"https://[1:2::3::4]/",    "IPv6-multiple-compression"},
+    {"https://[1:2:3]/",        "IPv6-too-few-pieces"},
+    {"https://[::1.2.3]/",      "IPv4-in-IPv6-too-few-parts"},
+    {"https://1.2.3.256/",      "IPv4-out-of-range-part"},
+    {"https://1.2.3.4.5/",      "IPv4-too-many-parts"},
+    {"https://a.0x/x.1/",       "IPv4-non-numeric-part"},
+    {"https://a%20b/",          "domain-invalid-code-point"},
+    {"https://a%ff/",           "domain-to-ASCII"},
+    {"non-special://a<b/",      "host-invalid-code-point"},
+});
+
+TEST(UrlFailure, NamesTheValidationError) {
+  for (const FailureCase& c : failure_cases) {
+    const auto url = Url::parse(c.input);
+    ASSERT_FALSE(url.has_value()) << c.input << " parsed as " << url->href();
+    EXPECT_EQ(url.error(), c.error) << c.input;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/url/ascii.hpp"
 #include "shell/url/percent_encode.hpp"
 #include "shell/url/uts46.hpp"
 
@@ -28,19 +29,6 @@ bool is_forbidden_domain_code_point(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return is_forbidden_host_code_point(c) || byte <= 0x1F || c == '%' || byte == 0x7F;
 }
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_ascii_hex_digit(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-unsigned hex_digit_value(char c) {
-  if (is_ascii_digit(c)) return static_cast<unsigned>(c - '0');
-  return static_cast<unsigned>((c | 0x20) - 'a' + 10);
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 std::vector<std::string_view> split_on_dots(std::string_view input) {
   std::vector<std::string_view> parts;
@@ -151,6 +139,8 @@ std::expected<Ipv6Address, std::string> parse_ipv6(std::string_view input) {
   std::size_t piece_index = 0;
   std::optional<std::size_t> compress;
   std::size_t pointer = 0;
+  // The code point at the pointer; the end reads as U+0000, which is only
+  // ever compared with code points other than U+0000.
   const auto at = [&] { return pointer < input.size() ? input[pointer] : '\0'; };
   const auto at_end = [&] { return pointer >= input.size(); };
 
@@ -176,7 +166,7 @@ std::expected<Ipv6Address, std::string> parse_ipv6(std::string_view input) {
       ++pointer;
       ++length;
     }
-    if (at() == '.' && !at_end()) {
+    if (at() == '.') {
       if (length == 0) return std::unexpected("IPv4-in-IPv6-invalid-code-point");
       pointer -= length;
       if (piece_index > 6) return std::unexpected("IPv4-in-IPv6-too-many-pieces");
@@ -185,7 +175,7 @@ std::expected<Ipv6Address, std::string> parse_ipv6(std::string_view input) {
       }
       break;
     }
-    if (at() == ':' && !at_end()) {
+    if (at() == ':') {
       ++pointer;
       if (at_end()) return std::unexpected("IPv6-invalid-code-point");
     } else if (!at_end()) {

@@ -1,6 +1,6 @@
 #include "shell/url/percent_encode.hpp"
 
-#include <optional>
+#include "shell/url/ascii.hpp"
 
 namespace shell::url {
 
@@ -8,13 +8,6 @@ namespace {
 
 bool is_in_set(unsigned char byte, std::string_view members) {
   return members.find(static_cast<char>(byte)) != std::string_view::npos;
-}
-
-std::optional<unsigned> hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return std::nullopt;
 }
 
 // Scans the UTF-8 sequence at the start of `s` (not empty). Returns its
@@ -52,8 +45,6 @@ Utf8Scan scan_utf8(std::string_view s) {
   return {length, true};
 }
 
-}  // namespace
-
 bool in_encode_set(unsigned char byte, EncodeSet set) {
   if (byte < 0x20 || byte > 0x7E) return true;
   switch (set) {
@@ -66,6 +57,8 @@ bool in_encode_set(unsigned char byte, EncodeSet set) {
   }
   return true;
 }
+
+}  // namespace
 
 void append_percent_encoded(std::string& out, std::string_view input, EncodeSet set) {
   static constexpr std::string_view hex_digits = "0123456789ABCDEF";
@@ -86,10 +79,9 @@ std::string percent_decode(std::string_view input) {
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
     if (input[i] == '%' && i + 2 < input.size()) {
-      const auto high = hex_value(input[i + 1]);
-      const auto low = hex_value(input[i + 2]);
-      if (high && low) {
-        out += static_cast<char>(*high << 4 | *low);
+      const char high = input[i + 1], low = input[i + 2];
+      if (is_ascii_hex_digit(high) && is_ascii_hex_digit(low)) {
+        out += static_cast<char>(hex_digit_value(high) << 4 | hex_digit_value(low));
         i += 2;
         continue;
       }

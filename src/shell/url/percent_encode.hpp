@@ -17,8 +17,6 @@ enum class EncodeSet {
   userinfo,       // path + / : ; = @ [ \ ] |
 };
 
-bool in_encode_set(unsigned char byte, EncodeSet set);
-
 // Appends `input` to `out`, percent-encoding every byte in `set`.
 void append_percent_encoded(std::string& out, std::string_view input, EncodeSet set);
 

@@ -4,8 +4,10 @@
 #include <array>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <vector>
 
+#include "shell/url/ascii.hpp"
 #include "shell/url/host.hpp"
 #include "shell/url/percent_encode.hpp"
 
@@ -34,9 +36,6 @@ const SpecialScheme* find_special(std::string_view scheme) {
   return it == special_schemes.end() ? nullptr : &*it;
 }
 
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
@@ -154,7 +153,7 @@ class Parser {
   void opaque_path_state(char c);
 
   static Record record_of(const Url& url);
-  static Url serialize(const Record& record);
+  static std::expected<Url, std::string> serialize(const Record& record);
 
   std::string input_;
   std::optional<Record> base_;
@@ -581,7 +580,7 @@ Record Parser::record_of(const Url& url) {
   return record;
 }
 
-Url Parser::serialize(const Record& record) {
+std::expected<Url, std::string> Parser::serialize(const Record& record) {
   Url url;
   std::string& out = url.href_;
   const auto offset = [&] { return static_cast<std::uint32_t>(out.size()); };
@@ -631,6 +630,8 @@ Url Parser::serialize(const Record& record) {
     out += *record.fragment;
     url.has_fragment_ = true;
   }
+  // The components are kept as 32-bit offsets into the serialization.
+  if (out.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected("URL too long");
   url.port_ = record.port;
   url.opaque_path_ = record.has_opaque_path;
   return url;
