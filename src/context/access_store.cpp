@@ -159,7 +159,8 @@ static_assert(std::ranges::is_sorted(kGroups, std::ranges::less{}, &CommandGroup
                   std::ranges::adjacent_find(kGroups, {}, &CommandGroup::name) == kGroups.end(),
               "groups are built in ascending byte order of their names");
 static_assert(groups_well_formed(),
-              "command names ascend strictly; a default bundle names each of its group's commands at most once");
+              "command names ascend strictly; a default bundle names each of its "
+              "group's commands at most once");
 static_assert(core_names_every_group(), "the core bundle names every group's default bundle once");
 static_assert(total(&CommandGroup::commands) == 163, "163 commands over the nine groups");
 static_assert(total(&CommandGroup::defaults) == 92, "92 default-bundle members over the nine groups");
@@ -197,11 +198,13 @@ PermissionManifest group_manifest(const CommandGroup& group) {
   TextMap<PermissionEntry> permissions;
   for (const std::string_view command : group.commands) {
     std::string id = permission_id(kAllow, command);
-    permissions.insert_or_assign(id, PermissionEntry{.identifier = id, .allowed_commands = {std::string(command)}});
+    permissions.insert_or_assign(
+        id, PermissionEntry{.identifier = id, .allowed_commands = {std::string(command)}});
   }
   for (const std::string_view command : group.commands) {
     std::string id = permission_id(kDeny, command);
-    permissions.insert_or_assign(id, PermissionEntry{.identifier = id, .denied_commands = {std::string(command)}});
+    permissions.insert_or_assign(
+        id, PermissionEntry{.identifier = id, .denied_commands = {std::string(command)}});
   }
   return {.default_bundle = default_bundle(std::move(members)), .permissions = std::move(permissions)};
 }
@@ -220,7 +223,9 @@ PermissionManifest core_manifest() {
 AccessAuthority build_access_authority() {
   TextMap<PermissionManifest> manifests;
   manifests.insert_or_assign("core", core_manifest());
-  for (const CommandGroup& group : kGroups) manifests.insert_or_assign(manifest_key(group.name), group_manifest(group));
+  for (const CommandGroup& group : kGroups) {
+    manifests.insert_or_assign(manifest_key(group.name), group_manifest(group));
+  }
 
   // No grant, no scope: every group command is refused, and the flag stays
   // clear so that application commands from local content are not checked.
