@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "shell/json.hpp"
 
 #include "shell/access/glob.hpp"
 
@@ -32,8 +32,8 @@ struct PermissionEntry {
   std::optional<std::string> description{};
   std::vector<std::string> allowed_commands{};  // command names
   std::vector<std::string> denied_commands{};   // command names
-  std::optional<std::vector<nlohmann::json>> allow_scopes{};
-  std::optional<std::vector<nlohmann::json>> deny_scopes{};
+  std::optional<std::vector<JsonValue>> allow_scopes{};
+  std::optional<std::vector<JsonValue>> deny_scopes{};
   std::optional<std::vector<Platform>> platforms{};  // absent: every platform
   std::optional<std::uint64_t> version{};            // never zero when present
 
@@ -52,7 +52,7 @@ struct PermissionManifest {
   std::optional<PermissionBundle> default_bundle{};
   TextMap<PermissionEntry> permissions{};  // by permission identifier
   TextMap<PermissionBundle> bundles{};     // further bundles, by identifier
-  std::optional<nlohmann::json> global_scope_schema{};
+  std::optional<JsonValue> global_scope_schema{};
 
   bool operator==(const PermissionManifest&) const = default;
 };
@@ -91,8 +91,8 @@ struct RequestOrigin {
 };
 
 struct ScopeValues {
-  std::vector<nlohmann::json> allowed{};
-  std::vector<nlohmann::json> denied{};
+  std::vector<JsonValue> allowed{};
+  std::vector<JsonValue> denied{};
 
   bool operator==(const ScopeValues&) const = default;
 };
@@ -112,7 +112,7 @@ class StateStore {
 
  private:
   mutable std::mutex lock_;
-  std::unordered_map<std::string, nlohmann::json> values_;
+  std::unordered_map<std::string, JsonValue> values_;
 };
 
 // One fresh, empty state store for each key of a command-scope map.
