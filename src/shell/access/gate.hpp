@@ -45,7 +45,8 @@ std::string command_not_allowed(std::string_view command_key);
 // The answer of the application's default command handler, which knows no command.
 std::string command_not_found(std::string_view command_key);
 
-// Owns the store under one lock for the life of the shell.
+// Owns the store under one lock for the life of the shell. A moved-from
+// GuardedAuthority holds no store and must not be checked.
 class GuardedAuthority {
  public:
   explicit GuardedAuthority(AccessAuthority authority);
