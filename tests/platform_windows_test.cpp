@@ -13,19 +13,13 @@
 
 namespace {
 
-// Neither call is declared by mingw's headers; both are looked up the way
-// the platform layer looks up SetThreadDescription.
+// mingw's headers do not declare GetThreadDescription; it is looked up the
+// way the platform layer looks up SetThreadDescription.
 using GetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE thread, PWSTR* description);
-using GetCurrentThreadStackLimitsFunction = void(WINAPI*)(PULONG_PTR low, PULONG_PTR high);
-
-template <class Function>
-Function kernel32_export(const char* name) {
-  return reinterpret_cast<Function>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
-}
 
 std::wstring current_thread_description() {
-  const auto get_description = kernel32_export<GetThreadDescriptionFunction>("GetThreadDescription");
+  const auto get_description = reinterpret_cast<GetThreadDescriptionFunction>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
   if (get_description == nullptr) return L"<GetThreadDescription is missing>";
   PWSTR description = nullptr;
   if (FAILED(get_description(GetCurrentThread(), &description))) return L"<GetThreadDescription failed>";
@@ -36,11 +30,9 @@ std::wstring current_thread_description() {
 
 // The calling thread's reserved stack size.
 std::uintptr_t current_stack_reservation() {
-  const auto limits = kernel32_export<GetCurrentThreadStackLimitsFunction>("GetCurrentThreadStackLimits");
-  if (limits == nullptr) return 0;
   ULONG_PTR low = 0;
   ULONG_PTR high = 0;
-  limits(&low, &high);
+  GetCurrentThreadStackLimits(&low, &high);
   return high - low;
 }
 

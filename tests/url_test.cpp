@@ -19,45 +19,16 @@ using shell::url::Origin;
 using shell::url::Url;
 using nlohmann::json;
 
-// WPT cases that this parser does not pass, each with its reason. All of them
-// are hosts that the URL Standard accepts and libidn2 2.3.3 (Debian 12)
-// rejects: libidn2 applies IDNA2008's validity rules, the DNS length limits and
-// the hyphen checks on top of UTS #46, which the standard leaves off. Such a
-// URL fails to parse, so nothing is taken for a host it does not name.
+// WPT cases that this parser does not pass, each with its reason: they
+// depend on the IDNA library the build uses for domain-to-ASCII, so each
+// build's list is in a file of its own (URL_IDNA_EXCLUSIONS).
 struct ExcludedCase {
   std::string_view input;
   std::string_view base;  // empty when the case has none
   std::string_view reason;
 };
 
-constexpr std::string_view idna2008_disallowed = "libidn2 disallows the code point (IDNA2008 rules)";
-constexpr std::string_view hyphen_check = "libidn2 checks hyphens at label start, end and 3rd/4th place";
-constexpr std::string_view length_check = "libidn2 limits labels to 63 and domains to 253 bytes";
-
-constexpr std::array<ExcludedCase, 2> excluded_url_cases{{
-    {"ftp://%e2%98%83",   "", idna2008_disallowed},  // U+2603 SNOWMAN
-    {"https://%e2%98%83", "", idna2008_disallowed},
-}};
-
-constexpr std::array<ExcludedCase, 15> excluded_toascii_cases{{
-    {"a\u2020--",                "", hyphen_check},
-    {"-\u2020",                  "", hyphen_check},
-    {"-x.\u00DF",                "", hyphen_check},
-    {"x-.\u00DF",                "", hyphen_check},
-    {"ab--c.\u00DF",             "", hyphen_check},
-    {"x01234567890123456789012345678901234567890123456789012345678901\u2020", "", length_check},
-    {"x01234567890123456789012345678901234567890123456789012345678901x.\u00DF", "", length_check},
-    {"01234567890123456789012345678901234567890123456789.01234567890123456789012345678901234567890123456789."
-     "01234567890123456789012345678901234567890123456789.01234567890123456789012345678901234567890123456789."
-     "0123456789012345678901234567890123456789012345678.\u00DF", "", length_check},
-    {"www.lookout\u2027net",     "", idna2008_disallowed},
-    {"look\u180Eout.net",        "", "libidn2's older tables do not ignore U+180E"},
-    {"look\u206Bout.net",        "", "libidn2's older tables do not ignore U+206B"},
-    {"\u2665.net",               "", idna2008_disallowed},
-    {"\u04C0.com",               "", idna2008_disallowed},
-    {"\U0002F868.com",           "", idna2008_disallowed},
-    {"\u2183.com",               "", idna2008_disallowed},
-}};
+#include URL_IDNA_EXCLUSIONS
 
 template <std::size_t N>
 bool is_excluded(const std::array<ExcludedCase, N>& excluded, std::string_view input,
@@ -212,6 +183,7 @@ constexpr std::array origin_cases = std::to_array<OriginCase>({
 
 TEST(UrlOrigin, SameOriginAsFrontend) {
   for (const OriginCase& c : origin_cases) {
+    if (is_excluded(excluded_origin_pages, c.page, "")) continue;
     const auto page = Url::parse(c.page);
     const auto frontend = Url::parse(c.frontend);
     ASSERT_TRUE(page.has_value()) << c.page << ": " << page.error();
