@@ -391,8 +391,8 @@ TEST(RequestHandlerChannel, MalformedMessagesAreLoggedToTheConsoleAndGoNoFurther
   EXPECT_EQ(commands.runs, 0);
 
   // A problem text is a script string, whatever it carries.
-  const auto script = handler.handle_channel(with(R"("contentType":"x\"\u2028);alert(1)//","body":0)"), page_at(kLocalPage));
-  EXPECT_EQ(script, R"(console.error("malformed ipc message: unsupported contentType x\"\u2028);alert(1)//");)");
+  const auto script = handler.handle_channel(with(R"("contentType":"x\"\u2028)+alert(1)//","body":0)"), page_at(kLocalPage));
+  EXPECT_EQ(script, R"(console.error("malformed ipc message: unsupported contentType x\"\u2028)+alert(1)//");)");
 }
 
 TEST(RequestHandlerChannel, AnswersCarryValuesAsScriptValues) {

@@ -40,11 +40,11 @@ CommandHandler default_command_handler();
 
 struct RequestHandlerSettings {
   // The per-start key every request must carry.
-  std::string invoke_key;
+  std::string invoke_key{};
   // Pages with this URL's scheme, host and port are the application's own.
-  std::optional<url::Url> frontend_url;
+  std::optional<url::Url> frontend_url{};
   // Custom schemes the shell serves; their pages are the application's own.
-  std::vector<std::string> custom_schemes;
+  std::vector<std::string> custom_schemes{};
   CommandHandler command_handler = default_command_handler();
 };
 
