@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "shell/url/ascii.hpp"
+#include "shell/url/percent_encode.hpp"
 #include "shell/url/url.hpp"
 
 namespace shell::bridge {
@@ -27,29 +29,15 @@ bool is_valid_id(std::string_view id) {
          std::ranges::all_of(id, [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      decoded += text[i];
-      continue;
+// Whether every '%' starts an escape of two hexadecimal digits.
+bool well_percent_encoded(std::string_view text) {
+  for (auto at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1)) {
+    if (at + 2 >= text.size() || !url::is_ascii_hex_digit(text[at + 1]) ||
+        !url::is_ascii_hex_digit(text[at + 2])) {
+      return false;
     }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_value(text[i + 1]);
-    const int low = hex_value(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
   }
-  return decoded;
+  return true;
 }
 
 // The media type of a Content-Type value, without its parameters.
@@ -69,10 +57,10 @@ std::expected<std::string, std::string> command_from_uri(std::string_view uri) {
   }
   std::string_view path = url->path();
   if (path.starts_with('/')) path.remove_prefix(1);
-  auto command = percent_decode(path);
-  if (!command) return std::unexpected("command key is not properly percent-encoded");
-  if (command->empty()) return std::unexpected("missing command key");
-  return std::move(*command);
+  if (!well_percent_encoded(path)) return std::unexpected("command key is not properly percent-encoded");
+  std::string command = url::percent_decode(path);
+  if (command.empty()) return std::unexpected("missing command key");
+  return command;
 }
 
 std::expected<std::string, std::string> id_header(const Headers& headers, std::string_view name) {
@@ -151,6 +139,35 @@ std::expected<Headers, std::string> channel_headers(const JsonValue& message) {
   return result;
 }
 
+// The fields every transport yields, once each was read.
+struct Fields {
+  std::expected<std::string, std::string> command, callback_id, error_id;
+  std::expected<Payload, std::string> payload;
+  std::expected<Headers, std::string> headers;
+  std::optional<std::string> invoke_key;
+};
+
+// The request, or the first field's failure in the order they are read.
+Parsed assemble(Fields fields) {
+  for (const std::string* failure : {
+           fields.command ? nullptr : &fields.command.error(),
+           fields.callback_id ? nullptr : &fields.callback_id.error(),
+           fields.error_id ? nullptr : &fields.error_id.error(),
+           fields.payload ? nullptr : &fields.payload.error(),
+           fields.headers ? nullptr : &fields.headers.error(),
+       }) {
+    if (failure != nullptr) return std::unexpected(*failure);
+  }
+  return InvokeRequest{
+      .command = std::move(*fields.command),
+      .callback_id = std::move(*fields.callback_id),
+      .error_id = std::move(*fields.error_id),
+      .invoke_key = std::move(fields.invoke_key),
+      .payload = std::move(*fields.payload),
+      .headers = std::move(*fields.headers),
+  };
+}
+
 }  // namespace
 
 std::optional<std::string_view> find_header(const Headers& headers, std::string_view name) {
@@ -162,25 +179,16 @@ std::optional<std::string_view> find_header(const Headers& headers, std::string_
 
 std::expected<InvokeRequest, std::string> parse_http_request(const HttpRequest& request) {
   if (request.method != "POST") return std::unexpected("unsupported method " + request.method);
-  auto command = command_from_uri(request.uri);
-  if (!command) return std::unexpected(command.error());
-  auto callback_id = id_header(request.headers, "Callback-Id");
-  if (!callback_id) return std::unexpected(callback_id.error());
-  auto error_id = id_header(request.headers, "Error-Id");
-  if (!error_id) return std::unexpected(error_id.error());
-  auto payload = http_body(request);
-  if (!payload) return std::unexpected(payload.error());
-
   std::optional<std::string> invoke_key;
   if (const auto key = find_header(request.headers, "Invoke-Key")) invoke_key = std::string(*key);
-  return InvokeRequest{
-      .command = std::move(*command),
-      .callback_id = std::move(*callback_id),
-      .error_id = std::move(*error_id),
-      .invoke_key = std::move(invoke_key),
-      .payload = std::move(*payload),
+  return assemble({
+      .command = command_from_uri(request.uri),
+      .callback_id = id_header(request.headers, "Callback-Id"),
+      .error_id = id_header(request.headers, "Error-Id"),
+      .payload = http_body(request),
       .headers = request.headers,
-  };
+      .invoke_key = std::move(invoke_key),
+  });
 }
 
 std::expected<InvokeRequest, std::string> parse_channel_message(std::string_view message) {
@@ -189,30 +197,20 @@ std::expected<InvokeRequest, std::string> parse_channel_message(std::string_view
   if (!json.is_object()) return std::unexpected("message is not a JSON object");
 
   auto command = text_member(json, "command");
-  if (!command) return std::unexpected(command.error());
-  if (command->empty()) return std::unexpected("missing command key");
-  auto callback_id = id_member(json, "callbackId");
-  if (!callback_id) return std::unexpected(callback_id.error());
-  auto error_id = id_member(json, "errorId");
-  if (!error_id) return std::unexpected(error_id.error());
-  auto payload = channel_body(json);
-  if (!payload) return std::unexpected(payload.error());
-  auto headers = channel_headers(json);
-  if (!headers) return std::unexpected(headers.error());
-
+  if (command && command->empty()) command = std::unexpected("missing command key");
   std::optional<std::string> invoke_key;
   if (const JsonValue* key = member(json, "invokeKey")) {
     if (!key->is_string()) return std::unexpected("invalid invokeKey");
     invoke_key = key->get<std::string>();
   }
-  return InvokeRequest{
-      .command = std::move(*command),
-      .callback_id = std::move(*callback_id),
-      .error_id = std::move(*error_id),
+  return assemble({
+      .command = std::move(command),
+      .callback_id = id_member(json, "callbackId"),
+      .error_id = id_member(json, "errorId"),
+      .payload = channel_body(json),
+      .headers = channel_headers(json),
       .invoke_key = std::move(invoke_key),
-      .payload = std::move(*payload),
-      .headers = std::move(*headers),
-  };
+  });
 }
 
 }  // namespace shell::bridge
