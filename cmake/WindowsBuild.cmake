@@ -19,3 +19,13 @@ set(ZELVO_HOST_HEADERS "${CMAKE_BINARY_DIR}/host-headers")
 file(MAKE_DIRECTORY ${ZELVO_HOST_HEADERS})
 file(CREATE_LINK /usr/include/nlohmann ${ZELVO_HOST_HEADERS}/nlohmann SYMBOLIC)
 include_directories(SYSTEM ${ZELVO_HOST_HEADERS})
+# find_package(nlohmann_json) finds this package file, whose target names
+# the same folder (the build machine's package file names /usr/include).
+file(WRITE ${ZELVO_HOST_HEADERS}/cmake/nlohmann_jsonConfig.cmake [=[
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/..")
+endif()
+]=])
+set(nlohmann_json_DIR ${ZELVO_HOST_HEADERS}/cmake CACHE PATH "nlohmann-json's package file for the Windows build" FORCE)
