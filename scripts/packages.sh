@@ -10,7 +10,7 @@ ZELVO_BUILD_PACKAGES=(
 )
 
 ZELVO_TEST_PACKAGES=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev nodejs
   xvfb openbox xdotool x11-utils imagemagick openssl python3
 )
 

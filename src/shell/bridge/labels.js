@@ -1,0 +1,15 @@
+// Tells the page the labels of its window and its web view, as the
+// read-only `window.__shell.labels`. Runs after the page bridge.
+(function () {
+  "use strict";
+  if (window.__shell === undefined) {
+    return;
+  }
+  const labels = Object.freeze({
+    window: __TEMPLATE_window_label__,
+    webview: __TEMPLATE_webview_label__,
+  });
+  Object.defineProperty(window.__shell, "labels", {
+    value: labels, writable: false, enumerable: false, configurable: false,
+  });
+})();

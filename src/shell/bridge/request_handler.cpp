@@ -1,0 +1,109 @@
+#include "shell/bridge/request_handler.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "shell/bridge/answers.hpp"
+#include "shell/bridge/origin.hpp"
+
+namespace shell::bridge {
+namespace {
+
+constexpr std::string_view kGroupPrefix = "plugin:";
+
+// The command groups the shell registers, then its channel pseudo-group.
+constexpr std::array<std::string_view, 9> kRegisteredGroups = {
+    "path", "event", "window", "webview", "app", "resources", "image", "menu",
+    "__channel__",
+};
+static_assert(kRegisteredGroups.size() == 9);
+static_assert(kRegisteredGroups.back() == "__channel__");
+
+// Compares in time that depends only on the expected key's length, so a
+// page cannot find the key character by character.
+bool constant_time_equal(std::string_view given, std::string_view expected) {
+  std::size_t difference = given.size() ^ expected.size();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const unsigned char g = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+    difference |= static_cast<std::size_t>(g ^ static_cast<unsigned char>(expected[i]));
+  }
+  return difference == 0;
+}
+
+// "group" of "plugin:group|command".
+std::string_view group_of(std::string_view command_key) {
+  const std::string_view rest = command_key.substr(kGroupPrefix.size());
+  return rest.substr(0, rest.find('|'));
+}
+
+// The value of the page's Access-Control-Allow-Origin: its own origin.
+std::string page_origin(const PageInfo& page) {
+  const auto url = url::Url::parse(page.url);
+  return url ? url->origin().serialize() : "null";
+}
+
+CommandAnswer error(std::string text) { return std::unexpected(JsonValue(std::move(text))); }
+
+}  // namespace
+
+CommandHandler default_command_handler() {
+  return [](const Invocation&) -> std::optional<CommandAnswer> { return std::nullopt; };
+}
+
+RequestHandler::RequestHandler(RequestHandlerSettings settings, access::GuardedAuthority authority)
+    : settings_(std::move(settings)), authority_(std::move(authority)) {}
+
+HttpResponse RequestHandler::handle_http(const HttpRequest& request, const PageInfo& page) {
+  const std::string allowed_origin = page_origin(page);
+  if (request.method == "OPTIONS") return preflight(request, allowed_origin);
+  const auto parsed = parse_http_request(request);
+  if (!parsed) return malformed_request(parsed.error(), allowed_origin);
+  if (!key_matches(*parsed)) return key_refused(allowed_origin);
+  return http_answer(answer(*parsed, page), allowed_origin);
+}
+
+std::optional<std::string> RequestHandler::handle_channel(std::string_view message,
+                                                          const PageInfo& page) {
+  const auto parsed = parse_channel_message(message);
+  if (!parsed) return console_error_script(parsed.error());
+  if (!key_matches(*parsed)) return std::nullopt;
+  return answer_script(*parsed, answer(*parsed, page));
+}
+
+bool RequestHandler::key_matches(const InvokeRequest& request) const {
+  // An unset key would otherwise match every request that carries none.
+  return !settings_.invoke_key.empty() && request.invoke_key &&
+         constant_time_equal(*request.invoke_key, settings_.invoke_key);
+}
+
+CommandAnswer RequestHandler::answer(const InvokeRequest& request, const PageInfo& page) {
+  const access::RequestOrigin origin =
+      decide_origin(page.url, settings_.frontend_url, settings_.custom_schemes);
+  const access::GateOutcome gate =
+      authority_.check(request.command, origin, page.webview_label, page.read_window_label);
+  if (!gate) return error(gate.error());
+
+  if (request.command == access::kChannelFetchCommand) return fetch_channel_data(request);
+  if (request.command.starts_with(kGroupPrefix)) {
+    const std::string_view group = group_of(request.command);
+    if (std::ranges::find(kRegisteredGroups, group) == kRegisteredGroups.end()) {
+      return error("command group " + std::string(group) + " is not registered");
+    }
+    // The built-in groups' commands are served elsewhere; none is known here.
+    return error(access::command_not_found(request.command));
+  }
+
+  const Invocation invocation{
+      .command = request.command, .args = request.payload, .headers = request.headers, .pass = *gate};
+  if (auto handled = settings_.command_handler(invocation)) return std::move(*handled);
+  return error(access::command_not_found(request.command));
+}
+
+CommandAnswer RequestHandler::fetch_channel_data(const InvokeRequest& request) {
+  const auto channel_id = find_header(request.headers, "Channel-Id");
+  if (!channel_id) return error("missing channel id header");
+  if (auto bytes = channel_data_.take(*channel_id)) return Payload{std::move(*bytes)};
+  return error("data not found");
+}
+
+}  // namespace shell::bridge

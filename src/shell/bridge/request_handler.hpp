@@ -1,0 +1,75 @@
+#pragma once
+// Answers every page request, whichever transport brought it: parse, decide
+// the request's origin, compare the invoke key in constant time, pass the
+// access gate, then hand the command to its group, to the channel-data queue
+// or to the application's command handler.
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/access/gate.hpp"
+#include "shell/backend.hpp"
+#include "shell/bridge/channel_data.hpp"
+#include "shell/bridge/request.hpp"
+#include "shell/json.hpp"
+#include "shell/url/url.hpp"
+
+namespace shell::bridge {
+
+// An application command that passed the gate.
+struct Invocation {
+  std::string_view command;
+  const Payload& args;
+  const Headers& headers;
+  const access::GatePass& pass;
+};
+
+// A command's answer: its value, or the error value the page's call rejects with.
+using CommandAnswer = std::expected<Payload, JsonValue>;
+
+// The application's commands: an answer, or absent for a command it does
+// not handle (which the page is told was not found).
+using CommandHandler = std::function<std::optional<CommandAnswer>(const Invocation&)>;
+
+// Handles no command.
+CommandHandler default_command_handler();
+
+struct RequestHandlerSettings {
+  // The per-start key every request must carry.
+  std::string invoke_key{};
+  // Pages with this URL's scheme, host and port are the application's own.
+  std::optional<url::Url> frontend_url{};
+  // Custom schemes the shell serves; their pages are the application's own.
+  std::vector<std::string> custom_schemes{};
+  CommandHandler command_handler = default_command_handler();
+};
+
+class RequestHandler final : public PageRequests {
+ public:
+  RequestHandler(RequestHandlerSettings settings, access::GuardedAuthority authority);
+
+  // An OPTIONS preflight, or a call; a wrong or missing key gets an empty 403.
+  HttpResponse handle_http(const HttpRequest& request, const PageInfo& page) override;
+  // The answer as a script for the page's top-level frame; a malformed
+  // message gets a script logging the problem to the page's console; a
+  // wrong or missing key gets nothing.
+  std::optional<std::string> handle_channel(std::string_view message, const PageInfo& page) override;
+
+  ChannelDataQueue& channel_data() { return channel_data_; }
+
+ private:
+  // The answer to a call whose key matched.
+  CommandAnswer answer(const InvokeRequest& request, const PageInfo& page);
+  CommandAnswer fetch_channel_data(const InvokeRequest& request);
+  bool key_matches(const InvokeRequest& request) const;
+
+  RequestHandlerSettings settings_;
+  access::GuardedAuthority authority_;
+  ChannelDataQueue channel_data_;
+};
+
+}  // namespace shell::bridge
