@@ -105,6 +105,10 @@ class TheWindow(ZelvoTest):
             call = self.server.report("frame-call", self.server.other_origin)["status"]
             self.assertTrue(call == {"status": 403, "body": ""} or "failed" in call, call)
 
+        with self.subTest("the test certificate is trusted for the application's host only"):
+            trust = self.server.report("trust")
+            self.assertEqual((trust["sameHost"], trust["otherHost"]), (True, False))
+
         with self.subTest("the profile folder"):
             profile = data_home / IDENTIFIER
             self.assertTrue(profile.is_dir(), list(data_home.iterdir()))
@@ -112,6 +116,14 @@ class TheWindow(ZelvoTest):
 
         shot = self.display.screenshot(ARTIFACTS / "zelvo-window.png")
         print(f"screenshot: {shot}")
+        self.close_and_expect_exit_0(zelvo, window)
+
+
+    def test_sizes_are_logical_pixels(self):
+        zelvo = self.start("persist", extra_env={"GDK_SCALE": "2"})
+        window = self.window_of(zelvo)
+        self.assertEqual(self.display.inner_size(window), (840, 420))
+        self.assertIn("minimum size: 480 by 260", self.display.prop(window, "WM_NORMAL_HINTS"))
         self.close_and_expect_exit_0(zelvo, window)
 
 
