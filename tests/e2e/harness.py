@@ -141,6 +141,7 @@ class TestServer:
             port = handler.server.server_address[1]
             self.requests.append((port, handler.command, handler.path, handler.headers.get("Cookie")))
             if report is not None:
+                report["received"] = time.monotonic()
                 self.reports.append(report)
             self.changed.notify_all()
 

@@ -34,13 +34,10 @@ std::optional<std::filesystem::path> GtkBackend::user_data_dir() const {
 }
 
 std::expected<void, std::string> GtkBackend::create_window(const WindowSetup& setup) {
-  if (!web_context_) {
-    auto context = WebContext::create(setup);
-    if (!context) return std::unexpected(std::move(context.error()));
-    web_context_ = std::move(*context);
-  }
   GtkWidget* window = create_toplevel(setup.spec, setup.icon);
   if (window == nullptr) return std::unexpected(std::string("GTK could not create the window"));
+  // The window reaches the screen now, while the web view is still being made.
+  gdk_display_flush(gtk_widget_get_display(window));
   OpenWindow& host = windows_.emplace_back(OpenWindow{
       .window = window, .label = setup.spec.label, .requests = &setup.requests, .backend = this});
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
@@ -48,6 +45,11 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowSetup& se
                      gone->backend->forget(gone);
                    }),
                    &host);
+  if (!web_context_) {
+    auto context = WebContext::create(setup);
+    if (!context) return std::unexpected(std::move(context.error()));
+    web_context_ = std::move(*context);
+  }
   return web_context_->add_webview(host, setup);
 }
 
