@@ -92,7 +92,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         server = self.server.owner
         server.record(self, None)
         path = self.path.split("?")[0]
-        page = {"/": "clock.html", "/frame": "frame.html", "/other": "other.html",
+        page = {"/": "clock.html", "/frame": "foreign.html", "/other": "foreign.html",
                 "/report.js": "report.js"}.get(path)
         if page is None:
             self.send_error(404)

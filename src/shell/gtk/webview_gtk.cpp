@@ -103,9 +103,12 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
 void on_ipc_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* view = static_cast<WebKitWebView*>(data);
   OpenWindow* host = host_of(view);
+  if (host == nullptr) return;
+  // The bridge posts texts; anything else goes to the handler as its JSON
+  // form, to be answered as the malformed message it is.
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (host == nullptr || !jsc_value_is_string(value)) return;
-  GMallocPtr<char> message(jsc_value_to_string(value));
+  GMallocPtr<char> message(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
+  if (!message) return;
   auto answer = host->requests->handle_channel(message.get(), page_info(*host, view));
   if (answer)
     webkit_web_view_evaluate_javascript(view, answer->c_str(), static_cast<gssize>(answer->size()), nullptr,
