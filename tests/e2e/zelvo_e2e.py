@@ -87,6 +87,7 @@ class TheWindow(ZelvoTest):
         hints = self.display.prop(window, "WM_NORMAL_HINTS")
         self.assertIn("minimum size: 240 by 130", hints)
         self.assertNotIn("maximum size", hints)
+        self.assertIn("Icon (32 x 32)", self.display.prop(window, "_NET_WM_ICON"))
 
         loaded = self.server.report("loaded", APP_ORIGIN)
         self.assertEqual(loaded["href"], f"{APP_ORIGIN}/?minimal=1")
