@@ -30,7 +30,7 @@ TEST(LaunchContext, PackageIdentity) {
                           [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }),
             27);
   // Referenced in place, not copied.
-  EXPECT_EQ(package.description.data(), zelvo::kDescription.data());
+  EXPECT_EQ(package.description.data(), zelvo::kDescription);
 }
 
 TEST(LaunchContext, AbsentIsNotEmpty) {

@@ -8,9 +8,10 @@
 
 namespace zelvo {
 
-inline constexpr std::string_view kAuthors = "Osrik";
-inline constexpr std::string_view kDescription = "Focus-zelvo \u2014 always on top";
-inline constexpr std::string_view kBuildName = "zelvo";
+// One object each in the program image, which the package identity refers to.
+inline constexpr char kAuthors[] = "Osrik";
+inline constexpr char kDescription[] = "Focus-zelvo \u2014 always on top";
+inline constexpr char kBuildName[] = "zelvo";
 
 // The texts that are parsed while the context is built. Tests hand in
 // malformed ones to reach the failing road.
