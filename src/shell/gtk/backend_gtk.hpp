@@ -44,8 +44,11 @@ class WebContext {
   GObjectPtr<GTlsCertificate> trusted_certificate_;
   std::optional<std::string> app_host_;
 
-  friend gboolean on_tls_error(WebKitWebView*, const char*, GTlsCertificate*, GTlsCertificateFlags,
-                               gpointer);
+  // "load-failed-with-tls-errors": accepts the trusted certificate for the
+  // application's host and loads the page again.
+  static gboolean accept_trusted_certificate(WebKitWebView* view, const char* failing_uri,
+                                             GTlsCertificate* certificate, GTlsCertificateFlags errors,
+                                             gpointer self);
 };
 
 // Creates the toplevel window from its settings and shows it at once.

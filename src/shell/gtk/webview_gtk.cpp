@@ -192,11 +192,12 @@ std::string host_of_uri(const char* uri) {
 
 }  // namespace
 
-// A TLS failure of a top-level load: the trusted test certificate is
-// accepted for the application's host, and the load tried again.
-gboolean on_tls_error(WebKitWebView* view, const char* failing_uri, GTlsCertificate* certificate,
-                      GTlsCertificateFlags, gpointer data) {
-  auto* context = static_cast<WebContext*>(data);
+// Only a top-level load reports its TLS failure here; the exception WebKit
+// records is for the host, so the page's other requests to it pass too.
+gboolean WebContext::accept_trusted_certificate(WebKitWebView* view, const char* failing_uri,
+                                                GTlsCertificate* certificate, GTlsCertificateFlags,
+                                                gpointer self) {
+  auto* context = static_cast<WebContext*>(self);
   const std::string host = host_of_uri(failing_uri);
   if (!context->trusted_certificate_ || !context->app_host_ || host != *context->app_host_ ||
       !g_tls_certificate_is_same(certificate, context->trusted_certificate_.get()))
@@ -259,7 +260,7 @@ std::expected<void, std::string> WebContext::add_webview(OpenWindow& host, const
   pin_zoom(view);
   refuse_foreign_drops(view);
   contain_page(view);
-  if (trusted_certificate_) g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_error), this);
+  if (trusted_certificate_) g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(accept_trusted_certificate), this);
 
   gtk_container_add(GTK_CONTAINER(host.window), widget);
   gtk_widget_show(widget);
