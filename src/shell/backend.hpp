@@ -53,8 +53,8 @@ struct WindowSetup {
   // Scripts run at document start in every top-level document (never in a
   // child frame), in this order.
   std::vector<std::string> document_start_scripts;
-  // "host" or "host:port" of the application's own pages, when they are at
-  // a URL; the only host a build-time trusted test certificate is accepted for.
+  // The host of the application's own pages, when they are at a URL; the
+  // only host a build-time trusted test certificate is accepted for.
   std::optional<std::string> app_host;
   // The window's icon; the pixels live for the whole process.
   const DefaultWindowIcon* icon = nullptr;

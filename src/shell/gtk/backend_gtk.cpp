@@ -1,0 +1,73 @@
+#include "shell/gtk/backend_gtk.hpp"
+#include "shell/window_spec.hpp"
+
+#include <utility>
+
+namespace shell {
+
+std::unique_ptr<Backend> make_platform_backend() { return std::make_unique<gtk::GtkBackend>(); }
+
+}  // namespace shell
+
+namespace shell::gtk {
+
+std::expected<void, std::string> GtkBackend::init_event_loop() {
+  if (gtk_init_check(nullptr, nullptr)) return {};
+  const char* display = gdk_get_display_arg_name();
+  return std::unexpected(std::string("no display to open a window on (") +
+                         (display != nullptr ? display : "neither DISPLAY nor WAYLAND_DISPLAY is set") +
+                         ")");
+}
+
+// WebKitGTK starts its processes with the first web context, which needs the
+// profile folder; that is made with the first window.
+std::expected<void, std::string> GtkBackend::init_webview_runtime(const ShellConfig&) { return {}; }
+
+// GDK scales logical pixels to the monitor by itself; there is nothing to declare.
+void GtkBackend::declare_dpi_awareness() {}
+
+// $XDG_DATA_HOME, else ~/.local/share.
+std::optional<std::filesystem::path> GtkBackend::user_data_dir() const {
+  const char* dir = g_get_user_data_dir();
+  if (dir == nullptr || *dir == '\0') return std::nullopt;
+  return std::filesystem::path(dir);
+}
+
+std::expected<void, std::string> GtkBackend::create_window(const WindowSetup& setup) {
+  GtkWidget* window = create_toplevel(setup.spec, setup.icon);
+  if (window == nullptr) return std::unexpected(std::string("GTK could not create the window"));
+  // The window reaches the screen now, while the web view is still being made.
+  gdk_display_flush(gtk_widget_get_display(window));
+  OpenWindow& host = windows_.emplace_back(OpenWindow{
+      .window = window, .label = setup.spec.label, .requests = &setup.requests, .backend = this});
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* gone = static_cast<OpenWindow*>(data);
+                     gone->backend->forget(gone);
+                   }),
+                   &host);
+  if (!web_context_) {
+    auto context = WebContext::create(setup);
+    if (!context) return std::unexpected(std::move(context.error()));
+    web_context_ = std::move(*context);
+  }
+  return web_context_->add_webview(host, setup);
+}
+
+void GtkBackend::forget(OpenWindow* window) {
+  windows_.remove_if([window](const OpenWindow& open) { return &open == window; });
+  if (windows_.empty()) gtk_main_quit();
+}
+
+int GtkBackend::run_event_loop(const std::function<void()>& on_ready) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        (*static_cast<const std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      const_cast<std::function<void()>*>(&on_ready), nullptr);
+  gtk_main();
+  return 0;
+}
+
+}  // namespace shell::gtk

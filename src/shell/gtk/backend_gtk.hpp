@@ -1,0 +1,74 @@
+#pragma once
+// The GTK 3 and WebKitGTK backend: one GtkWindow per configured window, each
+// holding one WebKitWebView, all sharing one web context and its profile.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <expected>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/backend.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+
+namespace shell::gtk {
+
+class GtkBackend;
+
+// One open window. GTK owns the widgets; the record lives until the
+// window's "destroy" signal.
+struct OpenWindow {
+  GtkWidget* window = nullptr;
+  std::string label;
+  PageRequests* requests = nullptr;
+  GtkBackend* backend = nullptr;
+};
+
+// The web context every web view shares: the profile, the "ipc" scheme and
+// the certificate trusted for the application's host.
+class WebContext {
+ public:
+  static std::expected<std::unique_ptr<WebContext>, std::string> create(const WindowSetup& setup);
+  // Puts a web view into the window, gives it the keyboard focus and sends
+  // it to the setup's URL.
+  std::expected<void, std::string> add_webview(OpenWindow& host, const WindowSetup& setup);
+
+ private:
+  WebContext(GObjectPtr<WebKitWebContext> context, std::optional<std::string> app_host);
+
+  GObjectPtr<WebKitWebContext> context_;
+  // Absent unless the build embeds a trusted test certificate.
+  GObjectPtr<GTlsCertificate> trusted_certificate_;
+  std::optional<std::string> app_host_;
+
+  // "load-failed-with-tls-errors": accepts the trusted certificate for the
+  // application's host and loads the page again.
+  static gboolean accept_trusted_certificate(WebKitWebView* view, const char* failing_uri,
+                                             GTlsCertificate* certificate, GTlsCertificateFlags errors,
+                                             gpointer self);
+};
+
+// Creates the toplevel window from its settings and shows it at once.
+GtkWidget* create_toplevel(const WindowSpec& spec, const DefaultWindowIcon* icon);
+
+class GtkBackend final : public Backend {
+ public:
+  std::expected<void, std::string> init_event_loop() override;
+  std::expected<void, std::string> init_webview_runtime(const ShellConfig& config) override;
+  void declare_dpi_awareness() override;
+  std::optional<std::filesystem::path> user_data_dir() const override;
+  std::expected<void, std::string> create_window(const WindowSetup& setup) override;
+  int run_event_loop(const std::function<void()>& on_ready) override;
+
+  // Called when a window is gone; ends the loop when it was the last.
+  void forget(OpenWindow* window);
+
+ private:
+  std::list<OpenWindow> windows_;
+  std::unique_ptr<WebContext> web_context_;  // made with the first window
+};
+
+}  // namespace shell::gtk

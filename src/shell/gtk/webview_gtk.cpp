@@ -1,0 +1,272 @@
+// The web views: one shared web context with its persistent profile, the
+// "ipc" scheme and message channel that carry page requests to the shell,
+// and the defaults every web view gets.
+
+#include <libsoup/soup.h>
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "shell/bridge/request.hpp"
+#include "shell/gtk/backend_gtk.hpp"
+#include "shell/window_spec.hpp"
+
+namespace embedded {
+// The PEM certificate accepted for the application's host; empty unless the
+// build names one.
+extern const std::string_view trusted_test_cert;
+}  // namespace embedded
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr const char* kIpcName = "ipc";
+// The web view's window, attached to the web view.
+constexpr const char* kHostKey = "zelvo-open-window";
+
+OpenWindow* host_of(WebKitWebView* view) {
+  return view != nullptr ? static_cast<OpenWindow*>(g_object_get_data(G_OBJECT(view), kHostKey)) : nullptr;
+}
+
+bridge::PageInfo page_info(const OpenWindow& host, WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return bridge::PageInfo{
+      .url = uri != nullptr ? uri : "",
+      .webview_label = host.label,
+      .read_window_label = [label = host.label] { return label; },
+  };
+}
+
+std::vector<std::uint8_t> read_all(GInputStream* stream) {
+  std::vector<std::uint8_t> bytes;
+  if (stream == nullptr) return bytes;
+  std::array<std::uint8_t, 16384> chunk;
+  for (;;) {
+    const gssize read = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
+    if (read <= 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
+  }
+  return bytes;
+}
+
+bridge::HttpRequest http_request(WebKitURISchemeRequest* request) {
+  bridge::HttpRequest http{
+      .method = webkit_uri_scheme_request_get_http_method(request),
+      .uri = webkit_uri_scheme_request_get_uri(request),
+      .headers = {},
+      .body = {},
+  };
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        +[](const char* name, const char* value, gpointer data) {
+          static_cast<bridge::Headers*>(data)->emplace_back(name, value);
+        },
+        &http.headers);
+  }
+  GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+  http.body = read_all(body.get());
+  return http;
+}
+
+void finish(WebKitURISchemeRequest* request, const bridge::HttpResponse& response) {
+  GBytesPtr bytes(g_bytes_new(response.body.data(), response.body.size()));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GObjectPtr<WebKitURISchemeResponse> answer(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+  webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status), nullptr);
+  if (auto type = bridge::find_header(response.headers, "Content-Type"))
+    webkit_uri_scheme_response_set_content_type(answer.get(), std::string(*type).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, answer.get());
+}
+
+// A request on the "ipc" scheme, from any of the web views.
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  OpenWindow* host = host_of(view);
+  if (host == nullptr) {
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "the web view has been closed"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  finish(request, host->requests->handle_http(http_request(request), page_info(*host, view)));
+}
+
+// A message on the "ipc" channel; its answer runs in the top-level frame.
+void on_ipc_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* view = static_cast<WebKitWebView*>(data);
+  OpenWindow* host = host_of(view);
+  if (host == nullptr) return;
+  // The bridge posts texts; anything else goes to the handler as its JSON
+  // form, to be answered as the malformed message it is.
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  GMallocPtr<char> message(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
+  if (!message) return;
+  auto answer = host->requests->handle_channel(message.get(), page_info(*host, view));
+  if (answer)
+    webkit_web_view_evaluate_javascript(view, answer->c_str(), static_cast<gssize>(answer->size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+GObjectPtr<WebKitUserContentManager> page_scripts(const WindowSetup& setup) {
+  GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  for (const std::string& source : setup.document_start_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager.get(), script);
+    webkit_user_script_unref(script);
+  }
+  return manager;
+}
+
+// Scripts on, developer tools off, media without a user gesture, the
+// default user agent.
+void apply_settings(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+}
+
+// Zoom stays at 100%: pinch gestures and control-wheel never reach the web
+// view's zoom, and a zoom level set any other way is put back.
+void pin_zoom(WebKitWebView* view) {
+  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(+[](WebKitWebView* zoomed, GParamSpec*, gpointer) {
+                     if (webkit_web_view_get_zoom_level(zoomed) != 1.0) webkit_web_view_set_zoom_level(zoomed, 1.0);
+                   }),
+                   nullptr);
+  g_signal_connect(view, "event", G_CALLBACK(+[](GtkWidget*, GdkEvent* event, gpointer) -> gboolean {
+                     return event->type == GDK_TOUCHPAD_PINCH;
+                   }),
+                   nullptr);
+}
+
+// Files dragged in from other programs never reach the page; drags that
+// start inside the page go on as usual.
+void refuse_foreign_drops(WebKitWebView* view) {
+  g_signal_connect(view, "drag-motion",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, int, int, guint time, gpointer) -> gboolean {
+                     if (gtk_drag_get_source_widget(context) != nullptr) return FALSE;
+                     gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_signal_connect(view, "drag-drop",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, int, int, guint time, gpointer) -> gboolean {
+                     if (gtk_drag_get_source_widget(context) != nullptr) return FALSE;
+                     gtk_drag_finish(context, FALSE, FALSE, time);
+                     return TRUE;
+                   }),
+                   nullptr);
+}
+
+// The page's own requests that must not change the window.
+void contain_page(WebKitWebView* view) {
+  // window.open and target=_blank: handled, nothing opens.
+  g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;
+                   }),
+                   nullptr);
+  // window.close: only the web view goes; the window stays open and empty.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
+                     gtk_widget_destroy(GTK_WIDGET(closing));
+                   }),
+                   nullptr);
+}
+
+std::string host_of_uri(const char* uri) {
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return {};
+  std::string host = g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "";
+  g_uri_unref(parsed);
+  return host;
+}
+
+}  // namespace
+
+// Only a top-level load reports its TLS failure here; the exception WebKit
+// records is for the host, so the page's other requests to it pass too.
+gboolean WebContext::accept_trusted_certificate(WebKitWebView* view, const char* failing_uri,
+                                                GTlsCertificate* certificate, GTlsCertificateFlags,
+                                                gpointer self) {
+  auto* context = static_cast<WebContext*>(self);
+  const std::string host = host_of_uri(failing_uri);
+  if (!context->trusted_certificate_ || !context->app_host_ || host != *context->app_host_ ||
+      !g_tls_certificate_is_same(certificate, context->trusted_certificate_.get()))
+    return FALSE;
+  webkit_web_context_allow_tls_certificate_for_host(context->context_.get(), certificate, host.c_str());
+  webkit_web_view_load_uri(view, failing_uri);
+  return TRUE;
+}
+
+WebContext::WebContext(GObjectPtr<WebKitWebContext> context, std::optional<std::string> app_host)
+    : context_(std::move(context)), app_host_(std::move(app_host)) {}
+
+std::expected<std::unique_ptr<WebContext>, std::string> WebContext::create(const WindowSetup& setup) {
+  GObjectPtr<WebKitWebContext> context;
+  if (setup.profile_dir) {
+    const std::string dir = setup.profile_dir->string();
+    GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+        "base-data-directory", dir.c_str(), "base-cache-directory", dir.c_str(), nullptr));
+    const std::string cookies = (*setup.profile_dir / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  } else {
+    context.reset(webkit_web_context_new());
+  }
+  if (!context) return std::unexpected(std::string("WebKitGTK could not create a web context"));
+
+  webkit_web_context_register_uri_scheme(context.get(), kIpcName, on_ipc_request, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, kIpcName);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcName);
+
+  std::unique_ptr<WebContext> web(new WebContext(std::move(context), setup.app_host));
+  if (!embedded::trusted_test_cert.empty()) {
+    const std::string pem(embedded::trusted_test_cert);
+    GError* error = nullptr;
+    web->trusted_certificate_.reset(g_tls_certificate_new_from_pem(pem.c_str(), -1, &error));
+    if (error != nullptr) {
+      GErrorPtr owned(error);
+      return std::unexpected("the trusted test certificate does not load: " + std::string(owned->message));
+    }
+  }
+  return web;
+}
+
+std::expected<void, std::string> WebContext::add_webview(OpenWindow& host, const WindowSetup& setup) {
+  GObjectPtr<WebKitUserContentManager> scripts = page_scripts(setup);
+  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                              "user-content-manager", scripts.get(), nullptr));
+  if (widget == nullptr) return std::unexpected(std::string("WebKitGTK could not create the web view"));
+  WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
+  g_object_set_data(G_OBJECT(view), kHostKey, &host);
+
+  g_signal_connect_object(scripts.get(), "script-message-received::ipc", G_CALLBACK(on_ipc_message), view,
+                          static_cast<GConnectFlags>(0));
+  if (!webkit_user_content_manager_register_script_message_handler(scripts.get(), kIpcName))
+    return std::unexpected(std::string("WebKitGTK refused the \"ipc\" message channel"));
+
+  apply_settings(view);
+  pin_zoom(view);
+  refuse_foreign_drops(view);
+  contain_page(view);
+  if (trusted_certificate_) g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(accept_trusted_certificate), this);
+
+  gtk_container_add(GTK_CONTAINER(host.window), widget);
+  gtk_widget_show(widget);
+  gtk_widget_grab_focus(widget);
+  webkit_web_view_load_uri(view, setup.url.c_str());
+  return {};
+}
+
+}  // namespace shell::gtk
