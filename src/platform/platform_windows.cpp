@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <limits>
+
 #include <malloc.h>
 
 #include <windows.h>
