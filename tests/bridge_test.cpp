@@ -38,6 +38,7 @@ RequestHandler make_handler(access::AccessAuthority authority = {}, CommandHandl
           .invoke_key = std::string(kKey),
           .frontend_url = parsed("https://clock.example.com/"),
           .custom_schemes = {},
+          .command_groups = {"path", "event", "window", "webview", "app", "resources", "image", "menu", "__channel__"},
           .command_handler = std::move(commands),
       },
       access::GuardedAuthority(std::move(authority)));

@@ -105,7 +105,7 @@ int App::run_until_exit(RunCallback on_event) && {
   return exit_code;
 }
 
-const std::vector<std::string>& App::command_groups() const { return runtime_->command_groups; }
+const std::vector<std::string>& App::command_groups() const { return runtime_->requests.command_groups(); }
 
 std::optional<std::thread::id> App::main_thread() const {
   std::lock_guard hold(runtime_->lock);

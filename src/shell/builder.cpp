@@ -20,6 +20,7 @@ std::expected<App, std::string> Builder::build(LaunchContext context,
       .invoke_key = std::move(invoke_key),
       .frontend_url = frontend ? std::optional(*frontend) : std::nullopt,
       .custom_schemes = {},
+      .command_groups = std::move(groups),
       .command_handler = std::move(command_handler),
   };
   access::GuardedAuthority authority(std::move(context.authority));
@@ -27,7 +28,6 @@ std::expected<App, std::string> Builder::build(LaunchContext context,
   std::shared_ptr<ShellRuntime> runtime(new ShellRuntime{
       .context = std::move(context),
       .ipc_init_script = std::move(ipc_init_script),
-      .command_groups = std::move(groups),
       .requests = bridge::RequestHandler(std::move(requests), std::move(authority)),
   });
   backend->declare_dpi_awareness();

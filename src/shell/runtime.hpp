@@ -24,12 +24,7 @@ inline constexpr std::array<std::string_view, 8> kBuiltInCommandGroups = {
 };
 static_assert(kBuiltInCommandGroups.front() == "path" && kBuiltInCommandGroups.back() == "menu");
 
-// The group of a "plugin:<group>|<command>" key.
-constexpr std::string_view command_group_of(std::string_view command_key) {
-  const std::string_view rest = command_key.substr(std::string_view("plugin:").size());
-  return rest.substr(0, rest.find('|'));
-}
-inline constexpr std::string_view kChannelDataGroup = command_group_of(access::kChannelFetchCommand);
+inline constexpr std::string_view kChannelDataGroup = access::command_group(access::kChannelFetchCommand);
 
 // The frontend location when it is a URL: pages with its origin are the
 // application's own.
@@ -41,7 +36,6 @@ inline const url::Url* frontend_url(const ShellConfig& config) {
 struct ShellRuntime {
   LaunchContext context;
   std::string ipc_init_script;
-  std::vector<std::string> command_groups;
   // Answers every page request; owns the access authority.
   bridge::RequestHandler requests;
 

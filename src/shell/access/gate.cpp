@@ -8,8 +8,6 @@ namespace shell::access {
 
 namespace {
 
-constexpr std::string_view kGroupCommandPrefix = "plugin:";
-
 bool context_matches(const GrantContext& context, const RequestOrigin& origin) {
   if (const auto* remote = std::get_if<GrantContext::Remote>(&context.value)) {
     const auto* page = std::get_if<RequestOrigin::Remote>(&origin.value);
@@ -32,10 +30,6 @@ const std::vector<CommandGrant>* grants_of(const TextMap<std::vector<CommandGran
 }
 
 }  // namespace
-
-bool is_group_command(std::string_view command_key) {
-  return command_key.starts_with(kGroupCommandPrefix);
-}
 
 std::optional<std::vector<CommandGrant>> lookup_access(const AccessAuthority& authority,
                                                        std::string_view command_key,

@@ -20,7 +20,15 @@ inline constexpr std::string_view kChannelFetchCommand = "plugin:__channel__|fet
 
 // "plugin:<group>|<command>" names a group's command; any other key an
 // application command.
-bool is_group_command(std::string_view command_key);
+inline constexpr std::string_view kGroupCommandPrefix = "plugin:";
+constexpr bool is_group_command(std::string_view command_key) {
+  return command_key.starts_with(kGroupCommandPrefix);
+}
+// The "<group>" of a group command's key.
+constexpr std::string_view command_group(std::string_view group_command_key) {
+  const std::string_view rest = group_command_key.substr(kGroupCommandPrefix.size());
+  return rest.substr(0, rest.find('|'));
+}
 
 // The grants that give this request access, copied out in stored order, or
 // nothing when there is no access. A denying grant whose context matches the

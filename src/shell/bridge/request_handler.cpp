@@ -1,23 +1,12 @@
 #include "shell/bridge/request_handler.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "shell/bridge/answers.hpp"
 #include "shell/bridge/origin.hpp"
 
 namespace shell::bridge {
 namespace {
-
-constexpr std::string_view kGroupPrefix = "plugin:";
-
-// The command groups the shell registers, then its channel pseudo-group.
-constexpr std::array<std::string_view, 9> kRegisteredGroups = {
-    "path", "event", "window", "webview", "app", "resources", "image", "menu",
-    "__channel__",
-};
-static_assert(kRegisteredGroups.size() == 9);
-static_assert(kRegisteredGroups.back() == "__channel__");
 
 // Compares in time that depends only on the expected key's length, so a
 // page cannot find the key character by character.
@@ -28,12 +17,6 @@ bool constant_time_equal(std::string_view given, std::string_view expected) {
     difference |= static_cast<std::size_t>(g ^ static_cast<unsigned char>(expected[i]));
   }
   return difference == 0;
-}
-
-// "group" of "plugin:group|command".
-std::string_view group_of(std::string_view command_key) {
-  const std::string_view rest = command_key.substr(kGroupPrefix.size());
-  return rest.substr(0, rest.find('|'));
 }
 
 // The value of the page's Access-Control-Allow-Origin: its own origin.
@@ -84,9 +67,9 @@ CommandAnswer RequestHandler::answer(const InvokeRequest& request, const PageInf
   if (!gate) return error(gate.error());
 
   if (request.command == access::kChannelFetchCommand) return fetch_channel_data(request);
-  if (request.command.starts_with(kGroupPrefix)) {
-    const std::string_view group = group_of(request.command);
-    if (std::ranges::find(kRegisteredGroups, group) == kRegisteredGroups.end()) {
+  if (access::is_group_command(request.command)) {
+    const std::string_view group = access::command_group(request.command);
+    if (std::ranges::find(settings_.command_groups, group) == settings_.command_groups.end()) {
       return error("command group " + std::string(group) + " is not registered");
     }
     // The built-in groups' commands are served elsewhere; none is known here.

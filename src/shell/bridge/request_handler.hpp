@@ -45,6 +45,8 @@ struct RequestHandlerSettings {
   std::optional<url::Url> frontend_url{};
   // Custom schemes the shell serves; their pages are the application's own.
   std::vector<std::string> custom_schemes{};
+  // The command groups the shell has registered, in registration order.
+  std::vector<std::string> command_groups{};
   CommandHandler command_handler = default_command_handler();
 };
 
@@ -60,6 +62,7 @@ class RequestHandler final : public PageRequests {
   std::optional<std::string> handle_channel(std::string_view message, const PageInfo& page) override;
 
   ChannelDataQueue& channel_data() { return channel_data_; }
+  const std::vector<std::string>& command_groups() const { return settings_.command_groups; }
 
  private:
   // The answer to a call whose key matched.
