@@ -1,6 +1,7 @@
 // Runs one failure road of start-up in a process of its own, so a test can
 // check what reaches the standard error stream and how the process ends.
-//   startup_roads builder-fatal | main-fatal | heap-exhaustion | thread-creation | stack <reservation>
+//   startup_roads builder-fatal | main-fatal | builder-exception | main-exception | thread-exception |
+//                 builder-bad-alloc | heap-exhaustion | thread-creation | stack <reservation>
 
 #include "deep_stack.hpp"
 #include "platform/fatal.hpp"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -22,6 +24,15 @@ int run(std::string_view road, const char* argument) {
     zelvo::build_on_context_builder_thread<int>([]() -> int { platform::fatal("the context could not be built"); });
   } else if (road == "main-fatal") {
     platform::fatal("start-up could not go on");
+  } else if (road == "builder-exception") {
+    zelvo::build_on_context_builder_thread<int>([]() -> int { throw std::runtime_error("no context today"); });
+  } else if (road == "main-exception") {
+    throw std::runtime_error("start-up threw");
+  } else if (road == "thread-exception") {
+    auto thread = platform::spawn_thread("worker", 1 << 20, [] { throw 7; });
+    if (!thread || !thread->join()) return 2;
+  } else if (road == "builder-bad-alloc") {
+    zelvo::build_on_context_builder_thread<int>([]() -> int { throw std::bad_alloc(); });
   } else if (road == "heap-exhaustion") {
     void* volatile memory = ::operator new(unservable_size);
     std::printf("allocated %p\n", memory);

@@ -34,6 +34,34 @@ TEST(StartupRoads, AFatalFailureOnTheMainThreadEndsWith101NamingMain) {
   EXPECT_EQ(ended.output, "fatal failure on thread 'main': start-up could not go on\n");
 }
 
+// An exception nobody catches ends the process like a fatal failure: the
+// thread's report with the exception's text, main's line after a failed
+// context build, and 101.
+struct UncaughtExceptionRoad {
+  const char* road;
+  const char* report;
+  bool mains_line;
+};
+constexpr UncaughtExceptionRoad uncaught_exception_roads[] = {
+    {"builder-exception", "fatal failure on thread 'create the generated application context': "
+                          "uncaught exception: no context today\n", true},
+    {"main-exception",    "fatal failure on thread 'main': uncaught exception: start-up threw\n", false},
+    {"thread-exception",  "fatal failure on thread 'worker': "
+                          "uncaught exception of a type not derived from std::exception\n", false},
+};
+
+TEST(StartupRoads, AnUncaughtExceptionEndsWith101NamingItsThread) {
+  for (const auto& road : uncaught_exception_roads) {
+    SCOPED_TRACE(road.road);
+    const Ended ended = run_road({road.road});
+    EXPECT_TRUE(ended.exited_with(101)) << ended.output;
+    EXPECT_TRUE(ended.has(road.report)) << ended.output;
+    EXPECT_EQ(ended.has("the generated application context failed during its creation\n"), road.mains_line)
+        << ended.output;
+    EXPECT_FALSE(ended.has("went on")) << ended.output;
+  }
+}
+
 TEST(StartupRoads, AThreadThatCannotBeCreatedStopsWithTheOsError) {
   const Ended ended = run_road({"thread-creation"});
   EXPECT_TRUE(ended.exited_with(101)) << ended.output;
@@ -50,6 +78,13 @@ TEST(StartupRoads, HeapExhaustionReportsTheSizeAndFailsFast) {
   EXPECT_TRUE(ended.failed_fast) << ended.output;
   EXPECT_TRUE(ended.has("memory allocation of 1125899906842624 bytes failed\n")) << ended.output;
   EXPECT_FALSE(ended.has("allocated")) << ended.output;
+}
+
+TEST(StartupRoads, AnOutOfMemoryExceptionOnTheBuilderThreadStillFailsFast) {
+  const Ended ended = run_road({"builder-bad-alloc"});
+  EXPECT_TRUE(ended.failed_fast) << ended.output;
+  EXPECT_TRUE(ended.has("memory allocation failed (std::bad_alloc)\n")) << ended.output;
+  EXPECT_FALSE(ended.has("the generated application context failed")) << ended.output;
 }
 
 TEST(StartupRoads, TheDeepBuildNeedsTheLargeReservation) {

@@ -22,7 +22,9 @@ struct ThreadStart {
   std::function<void()> body;
 };
 
-extern "C" void* run_thread_start(void* arg) {
+// noexcept: an exception that leaves the body ends in std::terminate here, and
+// so in the fatal-failure handler, instead of unwinding into the C library.
+extern "C" void* run_thread_start(void* arg) noexcept {
   {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
     const std::string os_name = start->name.substr(0, os_thread_name_limit);

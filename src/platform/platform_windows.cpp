@@ -47,7 +47,9 @@ struct ThreadStart {
   std::function<void()> body;
 };
 
-DWORD WINAPI run_thread_start(void* arg) {
+// noexcept: an exception that leaves the body ends in std::terminate here, and
+// so in the fatal-failure handler, instead of unwinding into the system.
+DWORD WINAPI run_thread_start(void* arg) noexcept {
   {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
     describe_current_thread(start->name);
