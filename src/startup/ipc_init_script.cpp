@@ -1,5 +1,7 @@
 #include "startup/ipc_init_script.hpp"
 
+#include "shell/utf8.hpp"
+
 #include <cstddef>
 
 namespace zelvo {
@@ -23,36 +25,6 @@ constexpr std::array<ShortEscape, 7> short_escapes{{
 static_assert(short_escapes.front().character == '"' && short_escapes.back().character == '\t');
 
 constexpr std::string_view hex_digits = "0123456789abcdef";
-
-// Length of the well-formed UTF-8 sequence that starts at `at`, or 0 when
-// the bytes there are not one (overlong forms, surrogates and code points
-// beyond U+10FFFF included).
-std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char second_low = 0x80;
-  unsigned char second_high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_low = 0xA0;   // overlong
-    if (lead == 0xED) second_high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_low = 0x90;   // overlong
-    if (lead == 0xF4) second_high = 0x8F;  // beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (at + length > text.size() || byte(at + 1) < second_low || byte(at + 1) > second_high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 void append_json_character(std::string& out, char c) {
   for (const auto& entry : short_escapes) {
@@ -92,14 +64,16 @@ std::expected<std::string, std::string> write_json_string(std::string_view text)
   out.reserve(text.size() + 2);
   out += '"';
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = utf8_sequence_length(text, at);
-    if (length == 0) return std::unexpected("invalid UTF-8 at byte " + std::to_string(at) + " of a JSON string");
-    if (length == 1) {
+    const auto sequence = shell::utf8::scan_sequence(text.substr(at));
+    if (!sequence.well_formed) {
+      return std::unexpected("invalid UTF-8 at byte " + std::to_string(at) + " of a JSON string");
+    }
+    if (sequence.length == 1) {
       append_json_character(out, text[at]);
     } else {
-      out.append(text, at, length);
+      out.append(text, at, sequence.length);
     }
-    at += length;
+    at += sequence.length;
   }
   out += '"';
   return out;
