@@ -2,6 +2,8 @@
 
 namespace zelvo {
 
+const std::string_view kVersion = ZELVO_VERSION;
+
 std::string_view app_host() { return ZELVO_APP_HOST; }
 
 std::expected<shell::ShellConfig, std::string> shell_config(std::string_view host) {

@@ -10,8 +10,9 @@
 namespace zelvo {
 
 inline constexpr std::string_view kProductName = "Zelvo";
-inline constexpr std::string_view kVersion = "0.1.0";
 inline constexpr std::string_view kIdentifier = "com.quorbel.zelvo";
+// The project's version, as the build files state it.
+extern const std::string_view kVersion;
 
 // The remote application host (with an optional port) chosen for this build.
 std::string_view app_host();
