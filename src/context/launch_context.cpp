@@ -17,9 +17,9 @@ T or_fatal(std::expected<T, std::string> parsed) {
 
 }  // namespace
 
-shell::LaunchContext build_launch_context(shell::EmbeddedAssets assets, const ParsedTexts& texts) {
+shell::LaunchContext build_launch_context(shell::EmptyAssets assets, const ParsedTexts& texts) {
   auto config = or_fatal(shell_config(texts.app_host));
-  auto provider = std::make_unique<shell::EmbeddedAssets>(std::move(assets));
+  auto provider = std::make_unique<shell::EmptyAssets>(std::move(assets));
   shell::PackageIdentity package{
       .name = std::string(kProductName),
       .version = or_fatal(shell::SemVer::parse(texts.version)),

@@ -23,6 +23,6 @@ struct ParsedTexts {
 // Builds the complete context from constants. A text that does not parse is
 // a fatal failure carrying the parser's diagnostic; everything built up to
 // then is released and no partial context leaves.
-shell::LaunchContext build_launch_context(shell::EmbeddedAssets assets, const ParsedTexts& texts = {});
+shell::LaunchContext build_launch_context(shell::EmptyAssets assets, const ParsedTexts& texts = {});
 
 }  // namespace zelvo

@@ -3,10 +3,8 @@
 // own asset host.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,19 +28,13 @@ class AssetProvider {
   virtual std::vector<std::string_view> csp_hashes(std::string_view page_path) const = 0;
 };
 
-// Assets held in memory: a map from key to bytes, the hashes for all pages
-// and the hashes by page. Default-constructed it holds nothing.
-class EmbeddedAssets final : public AssetProvider {
+// The provider of a program that compiles no assets in: it holds nothing.
+class EmptyAssets final : public AssetProvider {
  public:
   void setup(App&) override {}
   std::optional<std::span<const std::uint8_t>> get(std::string_view key) const override;
   std::vector<std::pair<std::string_view, std::span<const std::uint8_t>>> iterate() const override;
   std::vector<std::string_view> csp_hashes(std::string_view page_path) const override;
-
- private:
-  std::map<std::string, std::vector<std::uint8_t>, std::less<>> assets_;
-  std::vector<std::string> global_hashes_;
-  std::map<std::string, std::vector<std::string>, std::less<>> page_hashes_;
 };
 
 }  // namespace shell
