@@ -36,7 +36,7 @@ int main() {
   shell::Builder builder{.ipc_init_script = render_bridge(key), .invoke_key = std::move(key)};
 
   auto context = zelvo::build_on_context_builder_thread<shell::LaunchContext>(
-      [assets = shell::EmptyAssets{}] { return zelvo::build_launch_context(assets); });
+      [assets = shell::EmptyAssets{}]() mutable { return zelvo::build_launch_context(std::move(assets)); });
 
   auto app = std::move(builder).build(std::move(context));
   if (!app) platform::fatal("fout bij starten van de zelvo-app: " + app.error());
