@@ -2,7 +2,8 @@
 # Turns a text file (a page script, a certificate) into a C++ source defining
 #   extern const std::string_view <symbol>;
 # inside namespace `embedded`, and adds that source to <target>. The bytes are
-# written as a raw string literal split into chunks, so any content survives.
+# written as a char array of '\xNN' escapes, one per byte, so any content
+# survives (quotes, backslashes, zero bytes, any length).
 function(zelvo_embed_text target symbol file)
   get_filename_component(abs "${file}" ABSOLUTE)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp")
