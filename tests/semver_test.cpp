@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <compare>
 #include <fstream>
+#include <type_traits>
 
 namespace {
 
@@ -63,6 +65,10 @@ TEST(SemVer, PrecedenceFollowsTheStandardsExample) {
     EXPECT_LT(*a, *b) << ordered[i] << " < " << ordered[i + 1];
   }
 }
+
+// Equal precedence does not make two versions the same value, so the order
+// may not claim substitutability.
+static_assert(std::is_same_v<std::compare_three_way_result_t<shell::SemVer>, std::weak_ordering>);
 
 TEST(SemVer, BuildMetadataDoesNotAffectEquality) {
   EXPECT_EQ(*shell::SemVer::parse("1.0.0+a"), *shell::SemVer::parse("1.0.0+b"));

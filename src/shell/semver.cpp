@@ -108,12 +108,12 @@ std::expected<SemVer, std::string> SemVer::parse(std::string_view text) {
   return version;
 }
 
-std::strong_ordering SemVer::operator<=>(const SemVer& other) const {
+std::weak_ordering SemVer::operator<=>(const SemVer& other) const {
   if (auto c = std::tie(major, minor, patch) <=> std::tie(other.major, other.minor, other.patch); c != 0)
     return c;
   // A version with pre-release identifiers sorts before the release itself.
   if (pre_release.empty() != other.pre_release.empty())
-    return pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+    return pre_release.empty() ? std::weak_ordering::greater : std::weak_ordering::less;
   for (std::size_t i = 0; i < std::min(pre_release.size(), other.pre_release.size()); ++i)
     if (auto c = compare_identifier(pre_release[i], other.pre_release[i]); c != 0) return c;
   return pre_release.size() <=> other.pre_release.size();

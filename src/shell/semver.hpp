@@ -23,10 +23,10 @@ struct SemVer {
   static std::expected<SemVer, std::string> parse(std::string_view text);
 
   // Equality as precedence has it: build metadata does not count.
-  bool operator==(const SemVer& other) const {
-    return (*this <=> other) == std::strong_ordering::equal;
-  }
-  std::strong_ordering operator<=>(const SemVer& other) const;
+  bool operator==(const SemVer& other) const { return (*this <=> other) == 0; }
+  // Precedence. Weak: versions of equal precedence may still differ in their
+  // build metadata, so they are equivalent rather than the same.
+  std::weak_ordering operator<=>(const SemVer& other) const;
 
   std::string to_string() const;
 };
