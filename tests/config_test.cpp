@@ -128,7 +128,7 @@ TEST(ShellConfig, AMalformedHostStopsAtTheWindowUrlWithTheParsersDiagnostic) {
   ASSERT_FALSE(config);
   auto direct = Url::parse("https://bad host/?minimal=1");
   ASSERT_FALSE(direct);
-  EXPECT_EQ(config.error(), direct.error());
+  EXPECT_EQ(config.error(), "window URL \"https://bad host/?minimal=1\": " + direct.error());
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ shell::WindowSpec main_window(shell::url::Url page);
 shell::BundleSettings bundle_settings();
 
 // The whole configuration for the clock served by `host`. The window's URL
-// is parsed before the frontend location, so a malformed host fails there,
-// with the URL parser's diagnostic.
+// is parsed before the frontend location, so a malformed host fails there;
+// the diagnostic names the text that failed, then gives the URL parser's.
 std::expected<shell::ShellConfig, std::string> shell_config(std::string_view host);
 
 }  // namespace zelvo
