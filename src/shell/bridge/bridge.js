@@ -50,8 +50,18 @@
     }
   }
 
+  // The channel carries the arguments as the value they stand for: the JSON
+  // value itself, or raw bytes as a list of numbers. A JSON text that
+  // stringify could not make stays undefined, so the message has no body.
+  function channelBody(message) {
+    if (message.body instanceof Uint8Array) {
+      return Array.from(message.body);
+    }
+    return typeof message.body === "string" ? JSON.parse(message.body) : undefined;
+  }
+
   function sendOverChannel(call, command, message, headers) {
-    const body = message.body instanceof Uint8Array ? Array.from(message.body) : message.body;
+    const body = channelBody(message);
     postToChannel(JSON.stringify({
       command: command,
       callbackId: call.callbackId,
