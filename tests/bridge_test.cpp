@@ -462,9 +462,15 @@ BridgeSent run_bridge(std::string_view arguments, std::string_view page_script =
     return {};
   }
 
-  BridgeSent sent{.request = {.method = seen["request"]["method"], .uri = seen["request"]["url"], .headers = {}, .body = {}},
+  BridgeSent sent{.request = {},
                   .posted = seen["posted"].is_string() ? seen["posted"].get<std::string>() : "",
                   .page_saw = seen["pageSaw"]};
+  if (!seen["request"].is_object()) {
+    ADD_FAILURE() << "the bridge never called the fetch it started with: " << printed.str();
+    return sent;
+  }
+  sent.request.method = seen["request"]["method"];
+  sent.request.uri = seen["request"]["url"];
   for (const auto& [name, value] : seen["request"]["headers"].items()) sent.request.headers.emplace_back(name, value);
   const JsonValue& body = seen["request"]["body"];
   if (body.contains("text")) {
@@ -508,6 +514,57 @@ TEST(BridgeUnderNode, BothTransportsGiveTheCommandTheSameArguments) {
                    expected, "channel " + std::string(c.arguments) + ": " + sent.posted);
     EXPECT_EQ(commands.runs, 2) << c.arguments;
   }
+}
+
+// A page script that replaces, after the bridge has started, every global
+// the key could pass through, and notes whatever reaches its replacements.
+constexpr std::string_view kKeyThief = R"(
+  const saw = (window.pageSaw = []);
+  const stringify = JSON.stringify;
+  let noting = false;
+  const note = (value) => {
+    if (noting) return;
+    noting = true;
+    try { saw.push(typeof value === "string" ? value : String(stringify(value))); } finally { noting = false; }
+  };
+  const assign = Object.assign;
+  Object.assign = (target, ...sources) => { sources.forEach(note); return assign(target, ...sources); };
+  JSON.stringify = (value, ...rest) => { note(value); return stringify(value, ...rest); };
+  JSON.parse = (text) => { note(text); return {}; };
+  Object.create = (proto) => { note(proto); return {}; };
+  window.fetch = (url, init) => { note(init); return Promise.reject(new TypeError("stolen")); };
+  window.webkit.messageHandlers.ipc.postMessage = note;
+  Function.prototype.bind = function () { note(this); return this; };
+  for (const name of ["Invoke-Key", "invokeKey"]) {
+    Object.defineProperty(Object.prototype, name, { set(value) { note(value); }, configurable: true });
+  }
+  for (const name of ["signal", "window", "cache"]) {
+    Object.defineProperty(Object.prototype, name, { get() { note(this); return undefined; }, configurable: true });
+  }
+  Object.defineProperty(Object.prototype, "toJSON", {
+    value: function () { note(this); return this; }, configurable: true, writable: true,
+  });
+  const iterate = Array.prototype[Symbol.iterator];
+  Array.prototype[Symbol.iterator] = function () { note(this); return iterate.call(this); };
+)";
+
+TEST(BridgeUnderNode, TheKeyNeverReachesWhatThePageReplaces) {
+  EchoCommands commands;
+  auto handler = make_handler({}, commands.handler());
+  const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", kKeyThief);
+  ASSERT_TRUE(sent.page_saw.is_array()) << sent.page_saw;
+  EXPECT_FALSE(sent.page_saw.empty()) << "the page's replacements were never called";
+  for (const JsonValue& seen : sent.page_saw) {
+    EXPECT_EQ(seen.get<std::string>().find(kKey), std::string::npos) << seen;
+  }
+  // The bridge still sends the call, with its key, both ways.
+  const Settled expected{.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}};
+  expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))), expected, "HTTP");
+  const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
+  ASSERT_TRUE(posted.is_object()) << sent.posted;
+  expect_settled(read_script(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
+                             posted.value("errorId", "")),
+                 expected, "channel: " + sent.posted);
 }
 
 TEST(RequestHandlerFetch, TakesHeldChannelDataOnceByItsChannelId) {
