@@ -118,11 +118,10 @@ void on_ipc_message(WebKitUserContentManager*, WebKitJavascriptResult* result, g
 GObjectPtr<WebKitUserContentManager> page_scripts(const WindowSetup& setup) {
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   for (const std::string& source : setup.document_start_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager.get(), script);
-    webkit_user_script_unref(script);
+    WebKitUserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                      nullptr));
+    webkit_user_content_manager_add_script(manager.get(), script.get());
   }
   return manager;
 }
@@ -183,11 +182,10 @@ void contain_page(WebKitWebView* view) {
 }
 
 std::string host_of_uri(const char* uri) {
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr) return {};
-  std::string host = g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "";
-  g_uri_unref(parsed);
-  return host;
+  const GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
+  if (!parsed) return {};
+  const char* host = g_uri_get_host(parsed.get());
+  return host != nullptr ? host : "";
 }
 
 }  // namespace
