@@ -39,7 +39,7 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowSetup& se
   // The window reaches the screen now, while the web view is still being made.
   gdk_display_flush(gtk_widget_get_display(window));
   OpenWindow& host = windows_.emplace_back(OpenWindow{
-      .window = window, .label = setup.spec.label, .requests = &setup.requests, .backend = this});
+      .window = window, .label = setup.spec.label, .page_uri = {}, .requests = &setup.requests, .backend = this});
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* gone = static_cast<OpenWindow*>(data);
                      gone->backend->forget(gone);
