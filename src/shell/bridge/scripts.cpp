@@ -12,9 +12,9 @@ extern const std::string_view initialization_js;
 namespace shell::bridge {
 namespace {
 
-// Replaces the one occurrence of `placeholder` in `script`.
+// Replaces every occurrence of `placeholder` in `script`.
 std::string fill(std::string script, std::string_view placeholder, std::string_view value) {
-  if (const auto at = script.find(placeholder); at != std::string::npos) {
+  for (auto at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at + value.size())) {
     script.replace(at, placeholder.size(), value);
   }
   return script;
