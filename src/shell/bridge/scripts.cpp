@@ -7,6 +7,7 @@ extern const std::string_view bridge_js;
 extern const std::string_view process_ipc_message_js;
 extern const std::string_view labels_js;
 extern const std::string_view initialization_js;
+extern const std::string_view freeze_prototype_js;
 }  // namespace embedded
 
 namespace shell::bridge {
@@ -40,7 +41,7 @@ std::string labels_script(std::string_view window_label, std::string_view webvie
 
 std::string initialization_script(bool freeze_prototype) {
   return fill(std::string(embedded::initialization_js), "__RAW_freeze_prototype__",
-              freeze_prototype ? "Object.freeze(Object.prototype)" : "");
+              freeze_prototype ? embedded::freeze_prototype_js : "");
 }
 
 }  // namespace shell::bridge
