@@ -76,7 +76,7 @@ TEST(BridgeTemplate, KeepsTheKeyInsideItsClosure) {
   const std::string script(bridge_template());
   EXPECT_EQ(occurrences(script, "__TEMPLATE_invoke_key__"), 1u);
   EXPECT_NE(script.find("const invokeKey = __TEMPLATE_invoke_key__;"), std::string::npos);
-  EXPECT_NE(script.find(R"(Object.defineProperty(window, "__shell")"), std::string::npos);
+  EXPECT_NE(script.find(R"(objectDefineProperty(window, "__shell")"), std::string::npos);
   EXPECT_EQ(occurrences(script, "window.__shell ="), 0u);
   EXPECT_EQ(occurrences(script, "enumerable: true"), 0u);
   EXPECT_EQ(occurrences(script, "writable: true"), 0u);

@@ -1,16 +1,24 @@
 // The request handler from the page's side: both transports, every outcome
 // of the access gate, the invoke key, malformed requests, origins and the
-// channel-data fetch command.
+// channel-data fetch command; and the rendered bridge itself, run by node,
+// talking to the handler.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
 #include "shell/access/gate.hpp"
 #include "shell/bridge/origin.hpp"
 #include "shell/bridge/request_handler.hpp"
+#include "shell/bridge/scripts.hpp"
+#include "startup/ipc_init_script.hpp"
 
 namespace shell::bridge {
 namespace {
@@ -113,16 +121,17 @@ Settled read_http(const HttpResponse& response) {
 
 // Reads `window.__shell.answer("<id>", <value>);`, the one script form of an
 // answer; a value of raw bytes is "new Uint8Array([...]).buffer".
-Settled read_script(const std::optional<std::string>& script) {
+Settled read_script(const std::optional<std::string>& script, std::string_view callback_id = kCallbackId,
+                    std::string_view error_id = kErrorId) {
   if (!script) return {};
   constexpr std::string_view kStart = "window.__shell.answer(\"";
   EXPECT_TRUE(script->starts_with(kStart)) << *script;
   EXPECT_TRUE(script->ends_with(");")) << *script;
-  const std::string id = script->substr(kStart.size(), kCallbackId.size());
-  EXPECT_TRUE(id == kCallbackId || id == kErrorId) << *script;
+  const std::string id = script->substr(kStart.size(), callback_id.size());
+  EXPECT_TRUE(id == callback_id || id == error_id) << *script;
   std::string value = script->substr(kStart.size() + id.size() + 3);
   value.resize(value.size() - 2);
-  Settled settled{.answered = true, .ok = id == kCallbackId, .value = {}};
+  Settled settled{.answered = true, .ok = id == callback_id, .value = {}};
   constexpr std::string_view kBytesStart = "new Uint8Array(";
   if (value.starts_with(kBytesStart)) {
     const auto list = JsonValue::parse(value.substr(kBytesStart.size(), value.size() - kBytesStart.size() - 8));
@@ -410,6 +419,152 @@ TEST(RequestHandlerChannel, AnswersCarryValuesAsScriptValues) {
   bytes_message["body"] = {0, 7, 255};
   const auto bytes_script = handler.handle_channel(bytes_message.dump(), page_at(kLocalPage));
   EXPECT_EQ(bytes_script, "window.__shell.answer(\"" + std::string(kCallbackId) + "\", new Uint8Array([0,7,255]).buffer);");
+}
+
+// What the rendered bridge sends for one call, run by node with the "ipc"
+// scheme failing (see bridge_under_node.js).
+struct BridgeSent {
+  HttpRequest request;
+  std::string posted;
+  JsonValue page_saw;
+};
+
+std::string shell_quoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+BridgeSent run_bridge(std::string_view arguments, std::string_view page_script = "") {
+  const auto rendered = zelvo::render_ipc_init_script({
+      .bridge_template = bridge_template(),
+      .process_ipc_message_fn = process_ipc_message_fn(),
+      .os_name = "linux",
+      .fetch_channel_data_command = access::kChannelFetchCommand,
+      .invoke_key = kKey,
+  });
+  EXPECT_TRUE(rendered.has_value());
+  const auto stem = std::filesystem::temp_directory_path() / ("bridge-" + std::to_string(getpid()));
+  const auto script = stem.string() + ".js";
+  const auto output = stem.string() + ".out";
+  std::ofstream(script) << rendered.value_or("");
+  const std::string command = "node " + shell_quoted(BRIDGE_UNDER_NODE) + " " + shell_quoted(script) + " " +
+                              shell_quoted(arguments) + " " + shell_quoted(page_script) + " > " +
+                              shell_quoted(output);
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::stringstream printed;
+  printed << std::ifstream(output).rdbuf();
+  std::filesystem::remove(script);
+  std::filesystem::remove(output);
+  const JsonValue seen = JsonValue::parse(printed.str(), nullptr, /*allow_exceptions=*/false);
+  if (!seen.is_object()) {
+    ADD_FAILURE() << "node printed " << printed.str();
+    return {};
+  }
+
+  BridgeSent sent{.request = {},
+                  .posted = seen["posted"].is_string() ? seen["posted"].get<std::string>() : "",
+                  .page_saw = seen["pageSaw"]};
+  if (!seen["request"].is_object()) {
+    ADD_FAILURE() << "the bridge never called the fetch it started with: " << printed.str();
+    return sent;
+  }
+  sent.request.method = seen["request"]["method"];
+  sent.request.uri = seen["request"]["url"];
+  for (const auto& [name, value] : seen["request"]["headers"].items()) sent.request.headers.emplace_back(name, value);
+  const JsonValue& body = seen["request"]["body"];
+  if (body.contains("text")) {
+    const std::string text = body["text"];
+    sent.request.body.assign(text.begin(), text.end());
+  } else {
+    sent.request.body = body["bytes"].get<std::vector<std::uint8_t>>();
+  }
+  return sent;
+}
+
+TEST(BridgeUnderNode, BothTransportsGiveTheCommandTheSameArguments) {
+  using Bytes = std::vector<std::uint8_t>;
+  const struct {
+    std::string_view arguments;  // a script expression
+    Payload expected;
+  } cases[] = {
+      {R"(({ text: "hi" }))",                                        JsonValue{{"text", "hi"}}},
+      {R"(({ nested: { list: [1, "two", null, true] }, q: "\"'\u2028" }))",
+       JsonValue{{"nested", {{"list", {1, "two", nullptr, true}}}}, {"q", "\"'\u2028"}}},
+      {R"([1, 2.5, "three"])",                                       JsonValue{1, 2.5, "three"}},
+      {R"("plain text")",                                            JsonValue("plain text")},
+      {R"(42)",                                                      JsonValue(42)},
+      {R"(null)",                                                    JsonValue(nullptr)},
+      {R"(undefined)",                                               JsonValue::object()},
+      {R"(new Uint8Array([0, 1, 255]).buffer)",                      Bytes{0, 1, 255}},
+      {R"(new Uint8Array([9, 0, 1, 255, 9]).subarray(1, 4))",        Bytes{0, 1, 255}},
+      {R"(new DataView(new Uint8Array([7, 8, 9]).buffer, 1))",       Bytes{8, 9}},
+  };
+  for (const auto& c : cases) {
+    EchoCommands commands;
+    auto handler = make_handler({}, commands.handler());
+    const BridgeSent sent = run_bridge(c.arguments);
+    const Settled expected{.answered = true, .ok = true, .value = c.expected};
+    expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))), expected,
+                   "HTTP " + std::string(c.arguments));
+    const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(posted.is_object()) << sent.posted;
+    expect_settled(read_script(handler.handle_channel(sent.posted, page_at(kLocalPage)),
+                               posted.value("callbackId", ""), posted.value("errorId", "")),
+                   expected, "channel " + std::string(c.arguments) + ": " + sent.posted);
+    EXPECT_EQ(commands.runs, 2) << c.arguments;
+  }
+}
+
+// A page script that replaces, after the bridge has started, every global
+// the key could pass through, and notes whatever reaches its replacements.
+constexpr std::string_view kKeyThief = R"(
+  const saw = (window.pageSaw = []);
+  const stringify = JSON.stringify;
+  let noting = false;
+  const note = (value) => {
+    if (noting) return;
+    noting = true;
+    try { saw.push(typeof value === "string" ? value : String(stringify(value))); } finally { noting = false; }
+  };
+  const assign = Object.assign;
+  Object.assign = (target, ...sources) => { sources.forEach(note); return assign(target, ...sources); };
+  JSON.stringify = (value, ...rest) => { note(value); return stringify(value, ...rest); };
+  JSON.parse = (text) => { note(text); return {}; };
+  Object.create = (proto) => { note(proto); return {}; };
+  window.fetch = (url, init) => { note(init); return Promise.reject(new TypeError("stolen")); };
+  window.webkit.messageHandlers.ipc.postMessage = note;
+  Function.prototype.bind = function () { note(this); return this; };
+  for (const name of ["Invoke-Key", "invokeKey"]) {
+    Object.defineProperty(Object.prototype, name, { set(value) { note(value); }, configurable: true });
+  }
+  for (const name of ["signal", "window", "cache"]) {
+    Object.defineProperty(Object.prototype, name, { get() { note(this); return undefined; }, configurable: true });
+  }
+  Object.defineProperty(Object.prototype, "toJSON", {
+    value: function () { note(this); return this; }, configurable: true, writable: true,
+  });
+  const iterate = Array.prototype[Symbol.iterator];
+  Array.prototype[Symbol.iterator] = function () { note(this); return iterate.call(this); };
+)";
+
+TEST(BridgeUnderNode, TheKeyNeverReachesWhatThePageReplaces) {
+  EchoCommands commands;
+  auto handler = make_handler({}, commands.handler());
+  const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", kKeyThief);
+  ASSERT_TRUE(sent.page_saw.is_array()) << sent.page_saw;
+  EXPECT_FALSE(sent.page_saw.empty()) << "the page's replacements were never called";
+  for (const JsonValue& seen : sent.page_saw) {
+    EXPECT_EQ(seen.get<std::string>().find(kKey), std::string::npos) << seen;
+  }
+  // The bridge still sends the call, with its key, both ways.
+  const Settled expected{.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}};
+  expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))), expected, "HTTP");
+  const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
+  ASSERT_TRUE(posted.is_object()) << sent.posted;
+  expect_settled(read_script(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
+                             posted.value("errorId", "")),
+                 expected, "channel: " + sent.posted);
 }
 
 TEST(RequestHandlerFetch, TakesHeldChannelDataOnceByItsChannelId) {

@@ -23,6 +23,8 @@ std::expected<App, std::string> Builder::build(LaunchContext context,
       .command_groups = std::move(groups),
       .command_handler = std::move(command_handler),
   };
+  // The authority leaves the context here for the request handler; the rest
+  // of the context goes to the runtime.
   access::GuardedAuthority authority(std::move(context.authority));
   // Built in place: the runtime holds a lock, so it never moves.
   std::shared_ptr<ShellRuntime> runtime(new ShellRuntime{

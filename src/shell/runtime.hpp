@@ -22,7 +22,6 @@ namespace shell {
 inline constexpr std::array<std::string_view, 8> kBuiltInCommandGroups = {
     "path", "event", "window", "webview", "app", "resources", "image", "menu",
 };
-static_assert(kBuiltInCommandGroups.front() == "path" && kBuiltInCommandGroups.back() == "menu");
 
 inline constexpr std::string_view kChannelDataGroup = access::command_group(access::kChannelFetchCommand);
 
@@ -34,6 +33,9 @@ inline const url::Url* frontend_url(const ShellConfig& config) {
 }
 
 struct ShellRuntime {
+  // The launch context, less its access authority: the build step moves
+  // that into `requests`, the one place that checks it, so `context.authority`
+  // stays empty and is never read.
   LaunchContext context;
   std::string ipc_init_script;
   // Answers every page request; owns the access authority.

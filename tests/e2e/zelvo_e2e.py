@@ -92,6 +92,7 @@ class TheWindow(ZelvoTest):
         loaded = self.server.report("loaded", APP_ORIGIN)
         self.assertEqual(loaded["href"], f"{APP_ORIGIN}/?minimal=1")
         self.assertEqual(loaded["bridge"], "object")
+        self.assertEqual(loaded["labels"], {"window": "main", "webview": "main"})
         self.assertIn(("GET", "/?minimal=1"), [(m, p) for _, m, p, _ in self.server.requests])
 
         with self.subTest("the access rules' answers over the ipc scheme"):

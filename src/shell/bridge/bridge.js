@@ -1,14 +1,31 @@
 // The page bridge, run at document start in every top-level document. It
 // gives the page one global, `window.__shell`, whose `invoke` sends a command
 // to the shell and returns a Promise of its answer. The per-start invoke key
-// stays inside this closure.
+// stays inside this closure: everything it passes through is taken here, at
+// document start before any page script runs, so a page that replaces a
+// global later never sees it. The objects that carry it have no prototype,
+// so no setter, getter or toJSON a page puts on Object.prototype is called
+// with them.
 (function () {
   "use strict";
+
+  const objectAssign = Object.assign;
+  const objectCreate = Object.create;
+  const objectDefineProperty = Object.defineProperty;
+  const jsonStringify = JSON.stringify;
+  const jsonParse = JSON.parse;
+  const arrayFrom = Array.from;
+  const Uint8ArrayType = Uint8Array;
+  const Uint32ArrayType = Uint32Array;
+  const bind = (fn, self) => Function.prototype.bind.call(fn, self);
+  const fetchRequest = bind(window.fetch, window);
+  const getRandomValues = bind(crypto.getRandomValues, crypto);
 
   const processIpcMessage = __RAW_process_ipc_message_fn__;
   const osName = __TEMPLATE_os_name__;
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__;
   const invokeKey = __TEMPLATE_invoke_key__;
+  const postToChannel = channelPoster();
 
   const ipcBase = "ipc://localhost/";
   // Calls waiting for their answer, by callback id and by error id. Both ids
@@ -19,8 +36,8 @@
   let schemeFailed = false;
 
   function randomId() {
-    const words = crypto.getRandomValues(new Uint32Array(4));
-    return Array.from(words, (word) => word.toString(16).padStart(8, "0")).join("");
+    const words = getRandomValues(new Uint32ArrayType(4));
+    return arrayFrom(words, (word) => word.toString(16).padStart(8, "0")).join("");
   }
 
   function settle(id, value) {
@@ -42,17 +59,31 @@
     pending.delete(call.errorId);
   }
 
-  function postToChannel(text) {
-    if (osName === "windows") {
-      window.chrome.webview.postMessage(text);
-    } else {
-      window.webkit.messageHandlers.ipc.postMessage(text);
+  // The message channel's postMessage, bound to its own object.
+  function channelPoster() {
+    const channel = osName === "windows" ? window.chrome.webview : window.webkit.messageHandlers.ipc;
+    return bind(channel.postMessage, channel);
+  }
+
+  // A copy of `fields` and then `moreFields` on an object without a
+  // prototype. (No spread: that would call the page's array iterator.)
+  function plain(fields, moreFields) {
+    return objectAssign(objectCreate(null), fields, moreFields);
+  }
+
+  // The channel carries the arguments as the value they stand for: the JSON
+  // value itself, or raw bytes as a list of numbers. A JSON text that
+  // stringify could not make stays undefined, so the message has no body.
+  function channelBody(message) {
+    if (message.body instanceof Uint8ArrayType) {
+      return arrayFrom(message.body);
     }
+    return typeof message.body === "string" ? jsonParse(message.body) : undefined;
   }
 
   function sendOverChannel(call, command, message, headers) {
-    const body = message.body instanceof Uint8Array ? Array.from(message.body) : message.body;
-    postToChannel(JSON.stringify({
+    const body = channelBody(message);
+    postToChannel(jsonStringify(plain({
       command: command,
       callbackId: call.callbackId,
       errorId: call.errorId,
@@ -60,7 +91,7 @@
       contentType: message.contentType,
       body: body,
       headers: headers,
-    }));
+    })));
   }
 
   // Reads one answer of the "ipc" scheme. Our own "Invoke-Outcome" header
@@ -80,22 +111,22 @@
     const type = response.headers.get("Content-Type") || "";
     const value = type.startsWith("application/octet-stream")
       ? await response.arrayBuffer()
-      : JSON.parse(await response.text());
+      : jsonParse(await response.text());
     settle(outcome === "ok" ? call.callbackId : call.errorId, value);
   }
 
   function sendOverScheme(call, command, message, headers) {
-    const requestHeaders = Object.assign({}, headers, {
+    const requestHeaders = plain(headers, {
       "Content-Type": message.contentType,
       "Invoke-Key": invokeKey,
       "Callback-Id": call.callbackId,
       "Error-Id": call.errorId,
     });
-    fetch(ipcBase + encodeURIComponent(command), {
+    fetchRequest(ipcBase + encodeURIComponent(command), plain({
       method: "POST",
       body: message.body,
       headers: requestHeaders,
-    }).then(
+    })).then(
       (response) => readHttpAnswer(call, response).catch((error) => settle(call.errorId, String(error))),
       () => {
         schemeFailed = true;
@@ -109,7 +140,7 @@
       pending.set(call.callbackId, call);
       pending.set(call.errorId, call);
       const message = processIpcMessage(args);
-      const headers = Object.assign({}, options && options.headers);
+      const headers = plain(options && options.headers);
       if (schemeFailed) {
         sendOverChannel(call, String(command), message, headers);
       } else {
@@ -126,10 +157,10 @@
 
   const api = {};
   const fixed = { writable: false, enumerable: false, configurable: false };
-  Object.defineProperty(api, "invoke", Object.assign({ value: invoke }, fixed));
+  objectDefineProperty(api, "invoke", plain({ value: invoke }, fixed));
   // The shell's answers over the message channel call this with the id of
   // the call's callback or error.
-  Object.defineProperty(api, "answer", Object.assign({ value: settle }, fixed));
-  Object.defineProperty(api, "fetchChannelData", Object.assign({ value: fetchChannelData }, fixed));
-  Object.defineProperty(window, "__shell", Object.assign({ value: api }, fixed));
+  objectDefineProperty(api, "answer", plain({ value: settle }, fixed));
+  objectDefineProperty(api, "fetchChannelData", plain({ value: fetchChannelData }, fixed));
+  objectDefineProperty(window, "__shell", plain({ value: api }, fixed));
 })();

@@ -72,7 +72,8 @@ CommandAnswer RequestHandler::answer(const InvokeRequest& request, const PageInf
     if (std::ranges::find(settings_.command_groups, group) == settings_.command_groups.end()) {
       return error("command group " + std::string(group) + " is not registered");
     }
-    // The built-in groups' commands are served elsewhere; none is known here.
+    // This shell implements no command of a built-in group: a registered
+    // group's command that passed the gate is still not found.
     return error(access::command_not_found(request.command));
   }
 

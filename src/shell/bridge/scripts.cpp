@@ -7,14 +7,15 @@ extern const std::string_view bridge_js;
 extern const std::string_view process_ipc_message_js;
 extern const std::string_view labels_js;
 extern const std::string_view initialization_js;
+extern const std::string_view freeze_prototype_js;
 }  // namespace embedded
 
 namespace shell::bridge {
 namespace {
 
-// Replaces the one occurrence of `placeholder` in `script`.
+// Replaces every occurrence of `placeholder` in `script`.
 std::string fill(std::string script, std::string_view placeholder, std::string_view value) {
-  if (const auto at = script.find(placeholder); at != std::string::npos) {
+  for (auto at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at + value.size())) {
     script.replace(at, placeholder.size(), value);
   }
   return script;
@@ -40,7 +41,7 @@ std::string labels_script(std::string_view window_label, std::string_view webvie
 
 std::string initialization_script(bool freeze_prototype) {
   return fill(std::string(embedded::initialization_js), "__RAW_freeze_prototype__",
-              freeze_prototype ? "Object.freeze(Object.prototype)" : "");
+              freeze_prototype ? embedded::freeze_prototype_js : "");
 }
 
 }  // namespace shell::bridge

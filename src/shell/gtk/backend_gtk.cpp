@@ -39,7 +39,7 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowSetup& se
   // The window reaches the screen now, while the web view is still being made.
   gdk_display_flush(gtk_widget_get_display(window));
   OpenWindow& host = windows_.emplace_back(OpenWindow{
-      .window = window, .label = setup.spec.label, .requests = &setup.requests, .backend = this});
+      .window = window, .label = setup.spec.label, .page_uri = {}, .requests = &setup.requests, .backend = this});
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* gone = static_cast<OpenWindow*>(data);
                      gone->backend->forget(gone);
@@ -59,13 +59,20 @@ void GtkBackend::forget(OpenWindow* window) {
 }
 
 int GtkBackend::run_event_loop(const std::function<void()>& on_ready) {
+  struct Start {
+    GtkBackend* backend;
+    const std::function<void()>* on_ready;
+  } start{this, &on_ready};
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       +[](gpointer data) -> gboolean {
-        (*static_cast<const std::function<void()>*>(data))();
+        const auto* started = static_cast<const Start*>(data);
+        (*started->on_ready)();
+        // The loop ends when no window is left, also when none was made.
+        if (started->backend->windows_.empty()) gtk_main_quit();
         return G_SOURCE_REMOVE;
       },
-      const_cast<std::function<void()>*>(&on_ready), nullptr);
+      &start, nullptr);
   gtk_main();
   return 0;
 }

@@ -23,6 +23,10 @@ class GtkBackend;
 struct OpenWindow {
   GtkWidget* window = nullptr;
   std::string label;
+  // The URI of the document running in the window's web view: set when a
+  // load commits and on same-document changes, never to the target of a
+  // navigation still under way, so a page is judged by where it really is.
+  std::string page_uri;
   PageRequests* requests = nullptr;
   GtkBackend* backend = nullptr;
 };

@@ -1,8 +1,9 @@
 #pragma once
-// Owning handles for GLib's reference-counted and heap-allocated objects.
+// Owning handles for GLib's (and WebKitGTK's) reference-counted and heap-allocated objects.
 // Each releases its object once; copying is deleted (they are unique_ptrs).
 
 #include <glib-object.h>
+#include <webkit2/webkit2.h>
 
 #include <memory>
 
@@ -31,5 +32,15 @@ struct GBytesUnref {
   void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
+struct GUriUnref {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
+struct WebKitUserScriptUnref {
+  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+using WebKitUserScriptPtr = std::unique_ptr<WebKitUserScript, WebKitUserScriptUnref>;
 
 }  // namespace shell::gtk

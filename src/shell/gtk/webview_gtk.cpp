@@ -31,10 +31,9 @@ OpenWindow* host_of(WebKitWebView* view) {
   return view != nullptr ? static_cast<OpenWindow*>(g_object_get_data(G_OBJECT(view), kHostKey)) : nullptr;
 }
 
-bridge::PageInfo page_info(const OpenWindow& host, WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
+bridge::PageInfo page_info(const OpenWindow& host) {
   return bridge::PageInfo{
-      .url = uri != nullptr ? uri : "",
+      .url = host.page_uri,
       .webview_label = host.label,
       .read_window_label = [label = host.label] { return label; },
   };
@@ -96,7 +95,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  finish(request, host->requests->handle_http(http_request(request), page_info(*host, view)));
+  finish(request, host->requests->handle_http(http_request(request), page_info(*host)));
 }
 
 // A message on the "ipc" channel; its answer runs in the top-level frame.
@@ -109,7 +108,7 @@ void on_ipc_message(WebKitUserContentManager*, WebKitJavascriptResult* result, g
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   GMallocPtr<char> message(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
   if (!message) return;
-  auto answer = host->requests->handle_channel(message.get(), page_info(*host, view));
+  auto answer = host->requests->handle_channel(message.get(), page_info(*host));
   if (answer)
     webkit_web_view_evaluate_javascript(view, answer->c_str(), static_cast<gssize>(answer->size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
@@ -118,13 +117,34 @@ void on_ipc_message(WebKitUserContentManager*, WebKitJavascriptResult* result, g
 GObjectPtr<WebKitUserContentManager> page_scripts(const WindowSetup& setup) {
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   for (const std::string& source : setup.document_start_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager.get(), script);
-    webkit_user_script_unref(script);
+    WebKitUserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                      nullptr));
+    webkit_user_content_manager_add_script(manager.get(), script.get());
   }
   return manager;
+}
+
+void remember_page_uri(WebKitWebView* view) {
+  if (OpenWindow* host = host_of(view)) {
+    const char* uri = webkit_web_view_get_uri(view);
+    host->page_uri = uri != nullptr ? uri : "";
+  }
+}
+
+// The view's URI moves to a navigation's target as soon as it starts, while
+// the old document still runs and can still call in; the committed
+// document's URI is taken when the load commits, and otherwise only while no
+// load is under way (history.pushState, fragment changes).
+void track_page_uri(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* loading, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_COMMITTED) remember_page_uri(loading);
+                   }),
+                   nullptr);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(+[](WebKitWebView* changed, GParamSpec*, gpointer) {
+                     if (!webkit_web_view_is_loading(changed)) remember_page_uri(changed);
+                   }),
+                   nullptr);
 }
 
 // Scripts on, developer tools off, media without a user gesture, the
@@ -183,11 +203,10 @@ void contain_page(WebKitWebView* view) {
 }
 
 std::string host_of_uri(const char* uri) {
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr) return {};
-  std::string host = g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "";
-  g_uri_unref(parsed);
-  return host;
+  const GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
+  if (!parsed) return {};
+  const char* host = g_uri_get_host(parsed.get());
+  return host != nullptr ? host : "";
 }
 
 }  // namespace
@@ -256,6 +275,7 @@ std::expected<void, std::string> WebContext::add_webview(OpenWindow& host, const
   if (!webkit_user_content_manager_register_script_message_handler(scripts.get(), kIpcName))
     return std::unexpected(std::string("WebKitGTK refused the \"ipc\" message channel"));
 
+  track_page_uri(view);
   apply_settings(view);
   pin_zoom(view);
   refuse_foreign_drops(view);
