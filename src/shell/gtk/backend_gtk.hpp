@@ -55,6 +55,10 @@ class WebContext {
                                              gpointer self);
 };
 
+// Lets the page's app-region drag areas move the web view's window: adds the
+// page script that finds them to `scripts` and opens its "drag" channel.
+std::expected<void, std::string> honour_app_regions(WebKitUserContentManager* scripts, WebKitWebView* view);
+
 // Creates the toplevel window from its settings and shows it at once.
 GtkWidget* create_toplevel(const WindowSpec& spec, const DefaultWindowIcon* icon);
 

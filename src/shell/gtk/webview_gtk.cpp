@@ -274,6 +274,7 @@ std::expected<void, std::string> WebContext::add_webview(OpenWindow& host, const
                           static_cast<GConnectFlags>(0));
   if (!webkit_user_content_manager_register_script_message_handler(scripts.get(), kIpcName))
     return std::unexpected(std::string("WebKitGTK refused the \"ipc\" message channel"));
+  if (auto drags = honour_app_regions(scripts.get(), view); !drags) return drags;
 
   track_page_uri(view);
   apply_settings(view);
