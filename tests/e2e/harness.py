@@ -73,6 +73,13 @@ class Display:
         height = int(re.search(r"Height: (\d+)", info).group(1))
         return width, height
 
+    def position(self, window):
+        """The top-left corner of the window's inner area on the screen."""
+        info = self.x("xwininfo", "-id", window)
+        x = int(re.search(r"Absolute upper-left X: +(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y: +(-?\d+)", info).group(1))
+        return x, y
+
     def screenshot(self, path, window="root"):
         subprocess.run(["import", "-window", window, str(path)], env=self.env, check=True,
                        capture_output=True)
@@ -92,7 +99,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         server = self.server.owner
         server.record(self, None)
         path = self.path.split("?")[0]
-        page = {"/": "clock.html", "/frame": "foreign.html", "/other": "foreign.html",
+        app_page = "regions.html" if server.scenario == "regions" else "clock.html"
+        page = {"/": app_page, "/frame": "foreign.html", "/other": "foreign.html",
                 "/report.js": "report.js"}.get(path)
         if page is None:
             self.send_error(404)
@@ -145,11 +153,13 @@ class TestServer:
                 self.reports.append(report)
             self.changed.notify_all()
 
-    def report(self, kind, origin=None, deadline=DEADLINE):
-        """The first report of `kind` (from `origin`, when given)."""
+    def report(self, kind, origin=None, deadline=DEADLINE, **fields):
+        """The first report of `kind` (from `origin`, when given) whose
+        `fields` have the values given."""
         def found():
             return next((r for r in self.reports
-                         if r.get("kind") == kind and (origin is None or r.get("origin") == origin)), None)
+                         if r.get("kind") == kind and (origin is None or r.get("origin") == origin)
+                         and all(r.get(name) == value for name, value in fields.items())), None)
         with self.changed:
             if not self.changed.wait_for(found, timeout=deadline):
                 raise AssertionError(f"no {kind!r} report within {deadline} s; got {self.reports}")

@@ -181,6 +181,64 @@ class WhatThePageCannotDo(ZelvoTest):
         self.close_and_expect_exit_0(zelvo, window)
 
 
+# Where a press lands in the app-region fixture, the key held with it, and
+# whether pressing there and moving drags the window.
+PRESS_TABLE = (
+    ("a child of a drag area from a style sheet", "caption-text", None, True),
+    ("a drag area from the style attribute", "handle", None, True),
+    ("the no-drag hole in the drag area", "hole", None, False),
+    ("plain page content", "plain", None, False),
+    ("a drag area with shift held", "handle", "shift", False),
+)
+DRAG_BY = (60, 40)
+
+
+class DragAreas(ZelvoTest):
+    def test_only_the_drag_areas_move_the_window(self):
+        zelvo = self.start("regions")
+        window = self.window_of(zelvo)
+        centres = self.server.report("areas")["centres"]
+        with self.subTest("the page's own request while no button is down"):
+            before = self.display.position(window)
+            self.display.x("xdotool", "mousemove", "--sync", str(before[0] + 200), str(before[1] + 150))
+            self.display.x("xdotool", "mousemove", "--sync", str(before[0] + 260), str(before[1] + 190))
+            self.assertEqual(self.display.position(window), before)
+        for number, (what, area, modifier, moves) in enumerate(PRESS_TABLE, start=1):
+            with self.subTest(what):
+                before = self.display.position(window)
+                after = self.press_move_release(window, centres[area], number, area, modifier, moves)
+                expected = (before[0] + DRAG_BY[0], before[1] + DRAG_BY[1]) if moves else before
+                self.assertEqual(after, expected)
+        self.close_and_expect_exit_0(zelvo, window)
+
+    def press_move_release(self, window, centre, number, area, modifier, moves):
+        """Presses the primary button on `centre` (page coordinates), moves
+        the pointer by DRAG_BY and releases; returns the window's position
+        once the gesture is over."""
+        origin = self.display.position(window)
+        x, y = origin[0] + round(centre["x"]), origin[1] + round(centre["y"])
+        xdotool = lambda *args: self.display.x("xdotool", *map(str, args))
+        xdotool("mousemove", "--sync", x, y)
+        if modifier:
+            xdotool("keydown", modifier)
+        xdotool("mousedown", 1)
+        try:
+            # Reported once the shell has dealt with the press.
+            self.assertEqual(self.server.report("press", n=number)["target"], area)
+            xdotool("mousemove", "--sync", x + DRAG_BY[0], y + DRAG_BY[1])
+            if moves:
+                wait_until("the window to follow the pointer",
+                           lambda: self.display.position(window) != origin)
+        finally:
+            xdotool("mouseup", 1)
+            if modifier:
+                xdotool("keyup", modifier)
+        if not moves:
+            # The page sees the release only while no window move holds the pointer.
+            self.server.report("release", n=number)
+        return self.display.position(window)
+
+
 class Persistence(ZelvoTest):
     def test_cookies_and_storage_survive_a_restart(self):
         data_home = self.workspace.folder("persist/data")
