@@ -9,38 +9,25 @@
 
 namespace shell::gtk {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
+// Releases an object with the GLib function that owns its kind.
+template <auto release>
+struct Release {
+  template <class T>
+  void operator()(T* object) const {
+    release(object);
+  }
 };
+
 // Holds one reference to a GObject.
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GFree {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
+using GObjectPtr = std::unique_ptr<T, Release<g_object_unref>>;
 // A text or buffer GLib hands over for the caller to free.
 template <class T>
-using GMallocPtr = std::unique_ptr<T, GFree>;
+using GMallocPtr = std::unique_ptr<T, Release<g_free>>;
 
-struct GBytesUnref {
-  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
-
-struct GUriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
-
-struct WebKitUserScriptUnref {
-  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
-};
-using WebKitUserScriptPtr = std::unique_ptr<WebKitUserScript, WebKitUserScriptUnref>;
+using GErrorPtr = std::unique_ptr<GError, Release<g_error_free>>;
+using GBytesPtr = std::unique_ptr<GBytes, Release<g_bytes_unref>>;
+using GUriPtr = std::unique_ptr<GUri, Release<g_uri_unref>>;
+using WebKitUserScriptPtr = std::unique_ptr<WebKitUserScript, Release<webkit_user_script_unref>>;
 
 }  // namespace shell::gtk
