@@ -4,9 +4,7 @@
 
 #include <string>
 
-namespace embedded {
-extern const std::string_view test_bridge_template;
-}
+#include "embedded/test_bridge_template.hpp"
 
 namespace {
 

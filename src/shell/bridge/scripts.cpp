@@ -2,13 +2,11 @@
 
 #include "shell/json.hpp"
 
-namespace embedded {
-extern const std::string_view bridge_js;
-extern const std::string_view process_ipc_message_js;
-extern const std::string_view labels_js;
-extern const std::string_view initialization_js;
-extern const std::string_view freeze_prototype_js;
-}  // namespace embedded
+#include "embedded/bridge_js.hpp"
+#include "embedded/process_ipc_message_js.hpp"
+#include "embedded/labels_js.hpp"
+#include "embedded/initialization_js.hpp"
+#include "embedded/freeze_prototype_js.hpp"
 
 namespace shell::bridge {
 namespace {

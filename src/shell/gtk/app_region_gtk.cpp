@@ -11,9 +11,7 @@
 
 #include "shell/gtk/backend_gtk.hpp"
 
-namespace embedded {
-extern const std::string_view app_region_js;
-}  // namespace embedded
+#include "embedded/app_region_js.hpp"
 
 namespace shell::gtk {
 

@@ -13,11 +13,9 @@
 #include "shell/gtk/backend_gtk.hpp"
 #include "shell/window_spec.hpp"
 
-namespace embedded {
 // The PEM certificate accepted for the application's host; empty unless the
 // build names one.
-extern const std::string_view trusted_test_cert;
-}  // namespace embedded
+#include "embedded/trusted_test_cert.hpp"
 
 namespace shell::gtk {
 
