@@ -98,7 +98,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        # Recorded once answered, so a request in the log has had its answer.
+        # Recorded once answered, so a request in the log has had its whole
+        # answer (its length is sent, so the client need not wait for the close).
         try:
             self.answer_get()
         finally:
@@ -110,14 +111,15 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         app_page = APP_PAGES.get(server.scenario, "clock.html")
         page = {"/": app_page, "/frame": "foreign.html", "/other": "foreign.html",
                 "/report.js": "report.js", "/presses.js": "presses.js"}.get(path)
-        if page is None and path.startswith("/sheets/") and (PAGES / path[1:]).is_file():
+        if page is None and re.fullmatch(r"/sheets/[\w-]+\.css", path) and (PAGES / path[1:]).is_file():
             page = path[1:]
         if page is None:
             self.send_error(404)
             return
         body = (PAGES / page).read_text()
-        body = body.replace("{{SCENARIO}}", server.scenario).replace("{{OTHER_ORIGIN}}", server.other_origin)
+        body = body.replace("{{SCENARIO}}", server.scenario).replace("{{OTHER_ORIGIN}}", server.other_origin).encode()
         self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
         self.send_header("Content-Type", CONTENT_TYPES[pathlib.Path(page).suffix])
         self.send_header("Cache-Control", "no-store")
         if path == "/" and server.scenario == "csp":
@@ -126,7 +128,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if page == "sheets/shared.css":
             self.send_header("Access-Control-Allow-Origin", server.app_origin)
         self.end_headers()
-        self.wfile.write(body.encode())
+        self.wfile.write(body)
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", 0))
