@@ -22,7 +22,9 @@
   const PROPERTY = /^\s*(?:-webkit-)?app-region\s*$/i;
   const IMPORTANT = /!\s*important\s*$/i;
   const KEYWORDS = new Set(["drag", "no-drag", "none", "initial", "inherit", "unset", "revert", "revert-layer"]);
-  const UNQUOTED_URL = /^url\(\s*[^\s"')]/i;
+  // What starts a run of text that is not structure: a comment, a string,
+  // an escape, or the inside of url(...) written without quotes.
+  const SPECIAL = /\/\*|["'\\]|(?<![\w-])url\(\s*(?=[^\s"')])/gi;
   const BLOCKS_READ_AS_HOLDING = new Set(["supports", "layer", "container"]);
   const IMPORT = /^@import\s*(?:url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)\s]*))\s*\)|"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)')([\s\S]*)$/i;
   // Pseudo-classes that count as their most specific argument, and the
@@ -36,39 +38,44 @@
   // escaped characters blanked as well, so that every { } ; , ( ) [ ] : &
   // left in `shape` is structure.
   function views(text) {
-    const plain = text.split("");
-    const shape = text.split("");
-    const blank = (from, to, copies, filler) => {
-      for (let at = from; at < to; at++) for (const copy of copies) copy[at] = filler;
+    const plain = [];
+    const shape = [];
+    let kept = 0;  // where the text not yet copied starts
+    const blank = (from, to, inPlainToo, filler) => {
+      const gap = filler.repeat(to - from);
+      const before = text.slice(kept, from);
+      plain.push(before, inPlainToo ? gap : text.slice(from, to));
+      shape.push(before, gap);
+      kept = to;
     };
-    let at = 0;
-    while (at < text.length) {
-      const char = text[at];
-      if (char === "/" && text[at + 1] === "*") {
-        const close = text.indexOf("*/", at + 2);
-        const end = close < 0 ? text.length : close + 2;
-        blank(at, end, [plain, shape], " ");
-        at = end;
-      } else if (char === '"' || char === "'") {
-        let end = at + 1;
-        while (end < text.length && text[end] !== char && text[end] !== "\n") end += text[end] === "\\" ? 2 : 1;
-        blank(at + 1, Math.min(end, text.length), [shape], "_");
-        at = end + 1;
-      } else if (char === "\\") {
-        blank(at + 1, at + 2, [shape], "_");
-        at += 2;
-      } else if ((char === "u" || char === "U") && UNQUOTED_URL.test(text.slice(at, at + 64)) &&
-                 !/[\w-]/.test(text[at - 1] || "")) {
-        const open = text.indexOf("(", at) + 1;
-        let end = open;
-        while (end < text.length && text[end] !== ")") end += text[end] === "\\" ? 2 : 1;
-        blank(open, Math.min(end, text.length), [shape], "_");
-        at = end + 1;
-      } else {
-        at++;
+    // Skips to the unescaped `closer` (or a newline, for strings) from `at`.
+    const upTo = (at, closer) => {
+      while (at < text.length && text[at] !== closer && !(closer !== ")" && text[at] === "\n")) {
+        at += text[at] === "\\" ? 2 : 1;
       }
+      return Math.min(at, text.length);
+    };
+    const special = new RegExp(SPECIAL);
+    for (let match; (match = special.exec(text)) !== null;) {
+      const at = match.index;
+      const found = match[0];
+      let end;
+      if (found === "/*") {
+        const close = text.indexOf("*/", at + 2);
+        end = close < 0 ? text.length : close + 2;
+        blank(at, end, true, " ");
+      } else if (found === "\\") {
+        end = Math.min(at + 2, text.length);
+        blank(at + 1, end, false, "_");
+      } else {
+        const opened = at + found.length;
+        const close = upTo(opened, found.length === 1 ? found : ")");
+        blank(opened, close, false, "_");
+        end = close + 1;
+      }
+      special.lastIndex = end;
     }
-    return { plain: plain.join(""), shape: shape.join("") };
+    return { plain: plain.join("") + text.slice(kept), shape: shape.join("") + text.slice(kept) };
   }
 
   // The index of what closes the bracket opened at `open`, or the end.
