@@ -101,7 +101,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         path = self.path.split("?")[0]
         app_page = "regions.html" if server.scenario == "regions" else "clock.html"
         page = {"/": app_page, "/frame": "foreign.html", "/other": "foreign.html",
-                "/report.js": "report.js"}.get(path)
+                "/drag-frame": "drag_frame.html", "/report.js": "report.js"}.get(path)
         if page is None:
             self.send_error(404)
             return
