@@ -91,6 +91,10 @@ class Display:
             process.wait(timeout=10)
 
 
+# The app's page for each scenario that has one of its own.
+SCENARIO_PAGES = {"regions": "regions.html", "fullscreen": "contained.html"}
+
+
 class _Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -99,7 +103,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         server = self.server.owner
         server.record(self, None)
         path = self.path.split("?")[0]
-        app_page = "regions.html" if server.scenario == "regions" else "clock.html"
+        app_page = SCENARIO_PAGES.get(server.scenario, "clock.html")
         page = {"/": app_page, "/frame": "foreign.html", "/other": "foreign.html",
                 "/drag-frame": "drag_frame.html", "/report.js": "report.js"}.get(path)
         if page is None:

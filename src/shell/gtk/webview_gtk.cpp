@@ -193,6 +193,11 @@ void contain_page(WebKitWebView* view) {
                      return nullptr;
                    }),
                    nullptr);
+  // Full screen: taken as handled, WebKit lets the page's element fill the
+  // web view and leaves the window alone; left to WebKit, the window, above
+  // every other, would cover the whole screen.
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
   // window.close: only the web view goes; the window stays open and empty.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
                      gtk_widget_destroy(GTK_WIDGET(closing));
