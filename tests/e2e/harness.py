@@ -92,7 +92,11 @@ class Display:
 
 
 # The app's page for each scenario that has one of its own.
-SCENARIO_PAGES = {"regions": "regions.html", "fullscreen": "contained.html"}
+SCENARIO_PAGES = {"regions": "regions.html", "download": "contained.html", "broken-download": "contained.html",
+                  "fullscreen": "contained.html"}
+# Responses that are downloads, by path: (body, whether all of it is sent).
+ATTACHMENT_NAME = "focus-notes.txt"
+ATTACHMENTS = {"/attachment": (b"notes of the server\n", True), "/broken-attachment": (b"the first part", False)}
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -103,6 +107,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         server = self.server.owner
         server.record(self, None)
         path = self.path.split("?")[0]
+        if path in ATTACHMENTS:
+            self.send_attachment(*ATTACHMENTS[path])
+            return
         app_page = SCENARIO_PAGES.get(server.scenario, "clock.html")
         page = {"/": app_page, "/frame": "foreign.html", "/other": "foreign.html",
                 "/drag-frame": "drag_frame.html", "/report.js": "report.js"}.get(path)
@@ -119,6 +126,19 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Security-Policy", "default-src 'self' 'unsafe-inline'")
         self.end_headers()
         self.wfile.write(body.encode())
+
+    def send_attachment(self, body, complete):
+        """A download of `body`; an incomplete one announces more than it
+        sends and breaks off."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Disposition", f'attachment; filename="{ATTACHMENT_NAME}"')
+        self.send_header("Content-Length", str(len(body) if complete else len(body) * 100))
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+        if not complete:
+            self.close_connection = True
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", 0))

@@ -25,6 +25,9 @@ std::expected<void, std::string> GtkBackend::init_event_loop() {
 
 namespace {
 
+// The file-mode mask the program was started with.
+mode_t users_mask = S_IWGRP | S_IWOTH;
+
 // The profile folder of an earlier run may be open to others.
 void make_private(const std::filesystem::path& folder) {
   std::error_code error;
@@ -35,13 +38,15 @@ void make_private(const std::filesystem::path& folder) {
 
 }  // namespace
 
+mode_t ordinary_file_mode() { return 0666 & ~users_mask; }
+
 // WebKitGTK starts its processes with the first web context, which needs the
 // profile folder; that is made with the first window. From here on the
 // file-mode mask keeps out everyone but the user, so the profile folder and
 // all that those processes (which inherit the mask) write in it, cookies,
 // storage and caches, are the user's alone.
 std::expected<void, std::string> GtkBackend::init_webview_runtime(const ShellConfig&) {
-  umask(S_IRWXG | S_IRWXO);
+  users_mask = umask(S_IRWXG | S_IRWXO);
   return {};
 }
 

@@ -247,6 +247,7 @@ std::expected<std::unique_ptr<WebContext>, std::string> WebContext::create(const
   }
   if (!context) return std::unexpected(std::string("WebKitGTK could not create a web context"));
 
+  save_downloads_where_the_user_chooses(context.get());
   webkit_web_context_register_uri_scheme(context.get(), kIpcName, on_ipc_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kIpcName);
