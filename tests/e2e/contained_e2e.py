@@ -99,6 +99,10 @@ class FullScreen(ContainedTest):
         self.window_manager_caught_up(window)
         self.assertEqual(self.display.inner_size(window), size)
         self.assertNotIn("_NET_WM_STATE_FULLSCREEN", self.display.prop(window, "_NET_WM_STATE"))
+        # Escape gives the page back its own layout.
+        self.display.x("xdotool", "windowactivate", "--sync", window)
+        self.display.x("xdotool", "key", "Escape")
+        self.assertEqual(self.server.report("fullscreen-changed", element=None)["panel"], {"width": 200, "height": 100})
         self.close_and_expect_exit_0(zelvo, window)
 
     def window_manager_caught_up(self, window):
