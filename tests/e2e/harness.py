@@ -17,7 +17,6 @@ import time
 
 PAGES = pathlib.Path(__file__).parent / "pages"
 DEADLINE = 30.0  # seconds for any one thing to happen
-APP_PAGES = {"regions": "regions.html", "linked": "linked.html"}  # the application's page by scenario
 CONTENT_TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}
 
 
@@ -93,6 +92,14 @@ class Display:
             process.wait(timeout=10)
 
 
+# The app's page for each scenario that has one of its own.
+SCENARIO_PAGES = {"regions": "regions.html", "linked": "linked.html", "download": "contained.html",
+                  "broken-download": "contained.html", "fullscreen": "contained.html"}
+# Responses that are downloads, by path: (body, whether all of it is sent).
+ATTACHMENT_NAME = "focus-notes.txt"
+ATTACHMENTS = {"/attachment": (b"notes of the server\n", True), "/broken-attachment": (b"the first part", False)}
+
+
 class _Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -108,9 +115,13 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def answer_get(self):
         server = self.server.owner
         path = self.path.split("?")[0]
-        app_page = APP_PAGES.get(server.scenario, "clock.html")
+        if path in ATTACHMENTS:
+            self.send_attachment(*ATTACHMENTS[path])
+            return
+        app_page = SCENARIO_PAGES.get(server.scenario, "clock.html")
         page = {"/": app_page, "/frame": "foreign.html", "/other": "foreign.html",
-                "/report.js": "report.js", "/presses.js": "presses.js"}.get(path)
+                "/drag-frame": "drag_frame.html", "/report.js": "report.js",
+                "/presses.js": "presses.js"}.get(path)
         if page is None and re.fullmatch(r"/sheets/[\w-]+\.css", path) and (PAGES / path[1:]).is_file():
             page = path[1:]
         if page is None:
@@ -129,6 +140,19 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Access-Control-Allow-Origin", server.app_origin)
         self.end_headers()
         self.wfile.write(body)
+
+    def send_attachment(self, body, complete):
+        """A download of `body`; an incomplete one announces more than it
+        sends and breaks off."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Disposition", f'attachment; filename="{ATTACHMENT_NAME}"')
+        self.send_header("Content-Length", str(len(body) if complete else len(body) * 100))
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+        if not complete:
+            self.close_connection = True
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", 0))

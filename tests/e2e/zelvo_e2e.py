@@ -189,6 +189,7 @@ PRESS_TABLE = (
     ("the no-drag hole in the drag area", "hole", None, False),
     ("plain page content", "plain", None, False),
     ("a drag area with shift held", "handle", "shift", False),
+    ("a child frame of another origin that asks for a drag itself", "frame", None, False),
 )
 # The same in the fixture whose regions are all declared in linked sheets.
 LINKED_PRESS_TABLE = (
@@ -207,12 +208,10 @@ class DragAreas(ZelvoTest):
     def test_only_the_drag_areas_move_the_window(self):
         zelvo = self.start("regions")
         window = self.window_of(zelvo)
-        centres = self.server.report("areas")["centres"]
-        with self.subTest("the page's own request while no button is down"):
-            before = self.display.position(window)
-            self.display.x("xdotool", "mousemove", "--sync", str(before[0] + 200), str(before[1] + 150))
-            self.display.x("xdotool", "mousemove", "--sync", str(before[0] + 260), str(before[1] + 190))
-            self.assertEqual(self.display.position(window), before)
+        areas = self.server.report("areas")
+        centres = areas["centres"]
+        with self.subTest("neither the page's code nor a frame's has the drag channel"):
+            self.assertEqual(areas["dragChannel"], {"page": "undefined", "frame": "undefined"})
         self.press_each(window, centres, PRESS_TABLE)
         self.close_and_expect_exit_0(zelvo, window)
 

@@ -4,6 +4,11 @@
 // carries nothing: the pointer's position, its button and the window are
 // taken from GDK and the web view, so a page can ask for nothing but a drag
 // of its own window from where the pointer is, while the button is held.
+//
+// The script and its channel live in a script world of the shell's own,
+// which WebKit gives the top-level document only: the page's code, and every
+// frame's, runs in the page's world, where there is no "drag" channel, and
+// shares nothing with this world but the document itself.
 
 #include <optional>
 #include <string>
@@ -18,6 +23,7 @@ namespace shell::gtk {
 namespace {
 
 constexpr const char* kDragName = "drag";
+constexpr const char* kAppRegionWorld = "zelvo-app-regions";
 
 // The pointer in root coordinates, when the primary button is down on it.
 std::optional<std::pair<int, int>> pressed_pointer(GtkWidget* widget, GdkWindow* window) {
@@ -47,12 +53,13 @@ void on_drag_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointe
 
 std::expected<void, std::string> honour_app_regions(WebKitUserContentManager* scripts, WebKitWebView* view) {
   const std::string source(embedded::app_region_js);
-  WebKitUserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  WebKitUserScriptPtr script(webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                              kAppRegionWorld, nullptr, nullptr));
   webkit_user_content_manager_add_script(scripts, script.get());
   g_signal_connect_object(scripts, "script-message-received::drag", G_CALLBACK(on_drag_message), view,
                           static_cast<GConnectFlags>(0));
-  if (!webkit_user_content_manager_register_script_message_handler(scripts, kDragName))
+  if (!webkit_user_content_manager_register_script_message_handler_in_world(scripts, kDragName, kAppRegionWorld))
     return std::unexpected(std::string("WebKitGTK refused the \"drag\" message channel"));
   return {};
 }

@@ -1,6 +1,10 @@
 #include "shell/gtk/backend_gtk.hpp"
 #include "shell/window_spec.hpp"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace shell {
@@ -19,9 +23,32 @@ std::expected<void, std::string> GtkBackend::init_event_loop() {
                          ")");
 }
 
+namespace {
+
+// The file-mode mask the program was started with.
+mode_t users_mask = S_IWGRP | S_IWOTH;
+
+// The profile folder of an earlier run may be open to others.
+void make_private(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                               error);
+  if (error) g_warning("the profile folder %s stays open to others: %s", folder.c_str(), error.message().c_str());
+}
+
+}  // namespace
+
+mode_t ordinary_file_mode() { return 0666 & ~users_mask; }
+
 // WebKitGTK starts its processes with the first web context, which needs the
-// profile folder; that is made with the first window.
-std::expected<void, std::string> GtkBackend::init_webview_runtime(const ShellConfig&) { return {}; }
+// profile folder; that is made with the first window. From here on the
+// file-mode mask keeps out everyone but the user, so the profile folder and
+// all that those processes (which inherit the mask) write in it, cookies,
+// storage and caches, are the user's alone.
+std::expected<void, std::string> GtkBackend::init_webview_runtime(const ShellConfig&) {
+  users_mask = umask(S_IRWXG | S_IRWXO);
+  return {};
+}
 
 // GDK scales logical pixels to the monitor by itself; there is nothing to declare.
 void GtkBackend::declare_dpi_awareness() {}
@@ -46,6 +73,7 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowSetup& se
                    }),
                    &host);
   if (!web_context_) {
+    if (setup.profile_dir) make_private(*setup.profile_dir);
     auto context = WebContext::create(setup);
     if (!context) return std::unexpected(std::move(context.error()));
     web_context_ = std::move(*context);

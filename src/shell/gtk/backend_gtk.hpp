@@ -3,6 +3,7 @@
 // holding one WebKitWebView, all sharing one web context and its profile.
 
 #include <gtk/gtk.h>
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <expected>
@@ -58,6 +59,14 @@ class WebContext {
 // Lets the page's app-region drag areas move the web view's window: adds the
 // page script that finds them to `scripts` and opens its "drag" channel.
 std::expected<void, std::string> honour_app_regions(WebKitUserContentManager* scripts, WebKitWebView* view);
+
+// Every download the page starts waits for the user to choose in a save
+// dialog where it goes, and replaces a file only when the user says so.
+void save_downloads_where_the_user_chooses(WebKitWebContext* context);
+
+// The mode of a new file as the user's own file-mode mask makes it; the
+// program itself runs with a mask that keeps what it writes private.
+mode_t ordinary_file_mode();
 
 // Creates the toplevel window from its settings and shows it at once.
 GtkWidget* create_toplevel(const WindowSpec& spec, const DefaultWindowIcon* icon);

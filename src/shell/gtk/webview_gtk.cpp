@@ -193,6 +193,11 @@ void contain_page(WebKitWebView* view) {
                      return nullptr;
                    }),
                    nullptr);
+  // Full screen: taken as handled, WebKit lets the page's element fill the
+  // web view and leaves the window alone; left to WebKit, the window, above
+  // every other, would cover the whole screen.
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
   // window.close: only the web view goes; the window stays open and empty.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
                      gtk_widget_destroy(GTK_WIDGET(closing));
@@ -242,6 +247,7 @@ std::expected<std::unique_ptr<WebContext>, std::string> WebContext::create(const
   }
   if (!context) return std::unexpected(std::string("WebKitGTK could not create a web context"));
 
+  save_downloads_where_the_user_chooses(context.get());
   webkit_web_context_register_uri_scheme(context.get(), kIpcName, on_ipc_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kIpcName);

@@ -19,16 +19,19 @@ function afterTheShell(then) {
   window.webkit.messageHandlers.ipc.postMessage("not a request");
 }
 
-function reportAreas(ids) {
+// Reports the centres of the areas `ids`, with `more` fields of the fixture's own.
+function reportAreas(ids, more = {}) {
   const centre = (id) => {
     const r = document.getElementById(id).getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
   };
-  afterTheShell(() => report("areas", { centres: Object.fromEntries(ids.map((id) => [id, centre(id)])) }));
+  afterTheShell(() => report("areas", { centres: Object.fromEntries(ids.map((id) => [id, centre(id)])), ...more }));
 }
 
-document.addEventListener("mousedown", (e) => {
-  const press = { n: ++presses, target: e.target.id };
+function pressed(target) {
+  const press = { n: ++presses, target: target };
   afterTheShell(() => report("press", press));
-});
-document.addEventListener("mouseup", () => report("release", { n: presses }));
+}
+const released = () => report("release", { n: presses });
+document.addEventListener("mousedown", (e) => pressed(e.target.id));
+document.addEventListener("mouseup", released);
