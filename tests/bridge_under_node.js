@@ -1,6 +1,7 @@
-// Runs the rendered page bridge as a page would meet it: the "ipc" message
-// channel is a stub that keeps what is posted, and the "ipc" scheme fails
-// after its request was read, so a call goes out both ways. Usage:
+// Runs the rendered page bridge as a page would meet it: the shell's relay
+// for the "ipc" message channel is a stub element that keeps what is
+// dispatched on it, and the "ipc" scheme fails after its request was read,
+// so a call goes out both ways. Usage:
 //   node bridge_under_node.js <bridge file> <arguments expression> [page script]
 // The page script runs after the bridge, before the call, as a page's own
 // script would. Prints one JSON line: the request fetch was given, the
@@ -24,7 +25,18 @@ const initMembers = ["body", "cache", "credentials", "headers", "integrity", "ke
 
 const seen = record({ request: null, posted: null });
 globalThis.window = globalThis;
-window.webkit = { messageHandlers: { ipc: { postMessage(message) { seen.posted = message; } } } };
+window.top = window;
+// The relay's element, left under the root element as the relay leaves it
+// when it starts first; the bridge takes it out of the document.
+const relay = {
+  localName: "zelvo-ipc-relay",
+  remove() { root.children = []; },
+  addEventListener() {},
+  dispatchEvent(event) { seen.posted = event.detail; return true; },
+};
+const root = { children: [relay], appendChild() { throw new Error("the bridge did not find the relay"); } };
+window.document = { documentElement: root };
+window.CustomEvent = class { constructor(type, init) { this.type = type; this.detail = init.detail; } };
 window.fetch = function (url, init) {
   const read = record({});
   for (const name of initMembers) {
