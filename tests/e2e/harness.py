@@ -17,6 +17,12 @@ import time
 
 PAGES = pathlib.Path(__file__).parent / "pages"
 DEADLINE = 30.0  # seconds for any one thing to happen
+# The application's page by scenario, when it is not the focus clock.
+APP_PAGES = {"regions": "regions.html", "rewrite": "hostile.html", "frames": "hostile.html",
+             "limits-http": "hostile.html", "limits-channel": "hostile.html", "leave": "hostile.html"}
+# Scenarios whose application page forbids calls on the "ipc" scheme, so
+# that the bridge's calls take the message channel.
+CHANNEL_SCENARIOS = {"csp", "regions", "limits-channel", "leave"}
 
 
 def wait_until(what, check, deadline=DEADLINE, interval=0.05):
@@ -99,8 +105,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         server = self.server.owner
         server.record(self, None)
         path = self.path.split("?")[0]
-        app_page = "regions.html" if server.scenario == "regions" else "clock.html"
+        if path == "/key":
+            self.send_text(server.key, "text/plain")
+            return
+        app_page = APP_PAGES.get(server.scenario, "clock.html")
         page = {"/": app_page, "/frame": "foreign.html", "/other": "foreign.html",
+                "/hostile-frame": "hostile_frame.html", "/thief": "thief.html",
                 "/report.js": "report.js"}.get(path)
         if page is None:
             self.send_error(404)
@@ -110,11 +120,18 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(200)
         self.send_header("Content-Type", "text/javascript" if page.endswith(".js") else "text/html")
         self.send_header("Cache-Control", "no-store")
-        if path == "/" and server.scenario == "csp":
+        if (path == "/" and server.scenario in CHANNEL_SCENARIOS) or path == "/thief":
             # Calls on the "ipc" scheme are forbidden; the message channel is not.
             self.send_header("Content-Security-Policy", "default-src 'self' 'unsafe-inline'")
         self.end_headers()
         self.wfile.write(body.encode())
+
+    def send_text(self, text, content_type):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(text.encode())
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", 0))
@@ -132,6 +149,7 @@ class TestServer:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         self.scenario = "gate"
+        self.key = ""  # the program's invoke key, served at /key once a test has read it
         self.requests = []  # (port, method, path, cookie header)
         self.reports = []
         self.changed = threading.Condition()
@@ -193,6 +211,31 @@ class Zelvo:
         if self.process.poll() is None:
             self.process.kill()
             self.process.communicate()
+
+
+# The rendered page bridge holds the key as the literal of its one constant.
+_KEY_IN_BRIDGE = re.compile(rb"""invokeKey = JSON\.parse\('"([0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20})"'\)""")
+
+
+def invoke_key_of(pid):
+    """The invoke key of a running program, read from its memory: what a page
+    must never learn, handed to hostile test pages so they hold the key."""
+    with open(f"/proc/{pid}/maps") as maps:
+        regions = [line.split() for line in maps]
+    with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory:
+        for region in regions:
+            if not region[1].startswith("rw") or (len(region) > 5 and not region[5].startswith("[heap")
+                                                  and region[5] != ""):
+                continue
+            start, end = (int(bound, 16) for bound in region[0].split("-"))
+            try:
+                memory.seek(start)
+                found = _KEY_IN_BRIDGE.search(memory.read(end - start))
+            except OSError:
+                continue
+            if found:
+                return found.group(1).decode()
+    raise AssertionError("the invoke key is not in the program's memory")
 
 
 class Workspace:
