@@ -570,7 +570,11 @@ struct BridgeSent {
   HttpRequest request;
   std::string posted;
   JsonValue page_saw;
+  // The type of window.__shell once the bridge has run.
+  std::string bridge;
 };
+
+enum class Frame { TopLevel, Child };
 
 std::string shell_quoted(std::string_view text) {
   std::string quoted = "'";
@@ -578,7 +582,7 @@ std::string shell_quoted(std::string_view text) {
   return quoted + "'";
 }
 
-BridgeSent run_bridge(std::string_view arguments, std::string_view page_script = "") {
+BridgeSent run_bridge(std::string_view arguments, std::string_view page_script = "", Frame frame = Frame::TopLevel) {
   const auto rendered = zelvo::render_ipc_init_script({
       .bridge_template = bridge_template(),
       .process_ipc_message_fn = process_ipc_message_fn(),
@@ -592,8 +596,8 @@ BridgeSent run_bridge(std::string_view arguments, std::string_view page_script =
   const auto output = stem.string() + ".out";
   std::ofstream(script) << rendered.value_or("");
   const std::string command = "node " + shell_quoted(BRIDGE_UNDER_NODE) + " " + shell_quoted(script) + " " +
-                              shell_quoted(arguments) + " " + shell_quoted(page_script) + " > " +
-                              shell_quoted(output);
+                              shell_quoted(arguments) + " " + shell_quoted(page_script) +
+                              (frame == Frame::Child ? " child-frame" : "") + " > " + shell_quoted(output);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::stringstream printed;
   printed << std::ifstream(output).rdbuf();
@@ -607,7 +611,9 @@ BridgeSent run_bridge(std::string_view arguments, std::string_view page_script =
 
   BridgeSent sent{.request = {},
                   .posted = seen["posted"].is_string() ? seen["posted"].get<std::string>() : "",
-                  .page_saw = seen["pageSaw"]};
+                  .page_saw = seen["pageSaw"],
+                  .bridge = seen.value("bridge", "")};
+  if (frame == Frame::Child) return sent;
   if (!seen["request"].is_object()) {
     ADD_FAILURE() << "the bridge never called the fetch it started with: " << printed.str();
     return sent;
@@ -711,6 +717,33 @@ TEST(BridgeUnderNode, TheKeyNeverReachesWhatThePageReplaces) {
   expect_settled(read_reply(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
                              posted.value("errorId", "")),
                  expected, "channel: " + sent.posted);
+}
+
+// Replacements a page makes before the bridge runs again in its window, or
+// a parent makes in the window its child frame's document takes over.
+constexpr std::string_view kReplacedBeforeTheBridge = R"(
+  const saw = (window.pageSaw = []);
+  JSON.parse = (text) => { saw.push(String(text)); return "replaced"; };
+  Function.prototype.bind = function () { saw.push(String(this)); return this; };
+)";
+
+TEST(BridgeUnderNode, ASecondRunInTheSameWindowStopsBeforeTheKey) {
+  const std::string page = std::string(kReplacedBeforeTheBridge) + R"(
+    try { runBridgeAgain(); saw.push("ran again"); } catch (error) { saw.push("stopped: " + error.name); }
+  )";
+  const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", page);
+  EXPECT_EQ(sent.page_saw, JsonValue::array({"stopped: SyntaxError"}));
+  // The first run's bridge goes on working, with its key.
+  EchoCommands commands;
+  auto handler = make_handler({}, commands.handler());
+  expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))),
+                 {.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}}, "HTTP");
+}
+
+TEST(BridgeUnderNode, NothingRunsInAChildFrame) {
+  const BridgeSent sent = run_bridge("({})", kReplacedBeforeTheBridge, Frame::Child);
+  EXPECT_EQ(sent.bridge, "undefined");
+  EXPECT_EQ(sent.page_saw, JsonValue::array()) << "the bridge called what the page replaced";
 }
 
 TEST(RequestHandlerFetch, TakesHeldChannelDataOnceByItsChannelId) {
