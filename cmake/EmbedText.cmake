@@ -1,18 +1,30 @@
-# zelvo_embed_text(<target> <symbol> <file>)
+# zelvo_embed_text(<target> <symbol> <file> [FILL <marker> <part>])
 # Turns a text file (a page script, a certificate) into a C++ source defining
 #   extern const std::string_view <symbol>;
 # inside namespace `embedded`, and adds that source to <target>; the target's
 # code declares it with #include "embedded/<symbol>.hpp". The bytes are
 # written as a char array of '\xNN' escapes, one per byte, so any content
-# survives (quotes, backslashes, zero bytes, any length).
+# survives (quotes, backslashes, zero bytes, any length). With FILL, the
+# text's one occurrence of <marker> is replaced by the text of <part> first
+# (a page script made of two files; both must be text).
 function(zelvo_embed_text target symbol file)
+  cmake_parse_arguments(E "" "" "FILL" ${ARGN})
   get_filename_component(abs "${file}" ABSOLUTE)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp")
+  set(fill_args "")
+  set(fill_depends "")
+  if(E_FILL)
+    list(GET E_FILL 0 marker)
+    list(GET E_FILL 1 part)
+    get_filename_component(part "${part}" ABSOLUTE)
+    set(fill_args -DMARKER=${marker} -DPART=${part})
+    set(fill_depends "${part}")
+  endif()
   add_custom_command(
     OUTPUT "${out}"
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${abs} -DOUTPUT=${out} -DSYMBOL=${symbol}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${abs} -DOUTPUT=${out} -DSYMBOL=${symbol} ${fill_args}
             -P "${PROJECT_SOURCE_DIR}/cmake/EmbedTextRun.cmake"
-    DEPENDS "${abs}" "${PROJECT_SOURCE_DIR}/cmake/EmbedTextRun.cmake"
+    DEPENDS "${abs}" ${fill_depends} "${PROJECT_SOURCE_DIR}/cmake/EmbedTextRun.cmake"
     COMMENT "Embedding ${file} as embedded::${symbol}")
   target_sources(${target} PRIVATE "${out}")
 

@@ -18,11 +18,15 @@ import time
 PAGES = pathlib.Path(__file__).parent / "pages"
 DEADLINE = 30.0  # seconds for any one thing to happen
 # The application's page by scenario, when it is not the focus clock.
-APP_PAGES = {"regions": "regions.html", "rewrite": "hostile.html", "frames": "hostile.html",
-             "limits-http": "hostile.html", "limits-channel": "hostile.html", "leave": "hostile.html"}
-# Scenarios whose application page forbids calls on the "ipc" scheme, so
-# that the bridge's calls take the message channel.
-CHANNEL_SCENARIOS = {"csp", "regions", "limits-channel", "leave"}
+APP_PAGES = {"regions": "regions.html", "linked": "linked.html", "rewrite": "hostile.html",
+             "frames": "hostile.html", "limits-http": "hostile.html", "limits-channel": "hostile.html",
+             "leave": "hostile.html"}
+CONTENT_TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}
+# The Content-Security-Policy of the application's page by scenario: each
+# forbids calls on the "ipc" scheme, so that the bridge's calls take the
+# message channel.
+CHANNEL_POLICIES = {"csp": "default-src 'self' 'unsafe-inline'",
+                    **dict.fromkeys(("regions", "linked", "limits-channel", "leave"), "connect-src 'self'")}
 
 
 def wait_until(what, check, deadline=DEADLINE, interval=0.05):
@@ -102,8 +106,15 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        # Recorded once answered, so a request in the log has had its whole
+        # answer (its length is sent, so the client need not wait for the close).
+        try:
+            self.answer_get()
+        finally:
+            self.server.owner.record(self, None)
+
+    def answer_get(self):
         server = self.server.owner
-        server.record(self, None)
         path = self.path.split("?")[0]
         if path == "/key":
             self.send_text(server.key, "text/plain")
@@ -111,27 +122,35 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         app_page = APP_PAGES.get(server.scenario, "clock.html")
         page = {"/": app_page, "/frame": "foreign.html", "/other": "foreign.html",
                 "/hostile-frame": "hostile_frame.html", "/thief": "thief.html",
-                "/report.js": "report.js"}.get(path)
+                "/report.js": "report.js", "/presses.js": "presses.js"}.get(path)
+        if page is None and re.fullmatch(r"/sheets/[\w-]+\.css", path) and (PAGES / path[1:]).is_file():
+            page = path[1:]
         if page is None:
             self.send_error(404)
             return
         body = (PAGES / page).read_text()
-        body = body.replace("{{SCENARIO}}", server.scenario).replace("{{OTHER_ORIGIN}}", server.other_origin)
+        body = body.replace("{{SCENARIO}}", server.scenario).replace("{{OTHER_ORIGIN}}", server.other_origin).encode()
         self.send_response(200)
-        self.send_header("Content-Type", "text/javascript" if page.endswith(".js") else "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Type", CONTENT_TYPES[pathlib.Path(page).suffix])
         self.send_header("Cache-Control", "no-store")
-        if (path == "/" and server.scenario in CHANNEL_SCENARIOS) or path == "/thief":
+        policy = CHANNEL_POLICIES.get(server.scenario) if path == "/" else None
+        if policy or path == "/thief":
             # Calls on the "ipc" scheme are forbidden; the message channel is not.
-            self.send_header("Content-Security-Policy", "default-src 'self' 'unsafe-inline'")
+            self.send_header("Content-Security-Policy", policy or "connect-src 'self'")
+        if page == "sheets/shared.css":
+            self.send_header("Access-Control-Allow-Origin", server.app_origin)
         self.end_headers()
-        self.wfile.write(body.encode())
+        self.wfile.write(body)
 
     def send_text(self, text, content_type):
+        body = text.encode()
         self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
         self.send_header("Content-Type", content_type)
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
-        self.wfile.write(text.encode())
+        self.wfile.write(body)
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", 0))
@@ -160,6 +179,7 @@ class TestServer:
             server.owner = self
             threading.Thread(target=server.serve_forever, daemon=True).start()
             self.servers.append(server)
+        self.app_origin = f"https://localhost:{port}"
         self.other_origin = f"https://localhost:{self.servers[1].server_address[1]}"
 
     def record(self, handler, report):
@@ -182,6 +202,10 @@ class TestServer:
             if not self.changed.wait_for(found, timeout=deadline):
                 raise AssertionError(f"no {kind!r} report within {deadline} s; got {self.reports}")
             return found()
+
+    def times_requested(self, path):
+        with self.changed:
+            return sum(1 for _, _, requested, _ in self.requests if requested == path)
 
     def forget(self):
         with self.changed:

@@ -190,6 +190,16 @@ PRESS_TABLE = (
     ("plain page content", "plain", None, False),
     ("a drag area with shift held", "handle", "shift", False),
 )
+# The same in the fixture whose regions are all declared in linked sheets.
+LINKED_PRESS_TABLE = (
+    ("a drag area from a linked sheet", "caption-text", None, True),
+    ("a drag area from an @imported sheet", "handle", None, True),
+    ("a no-drag hole from another linked sheet", "hole", None, False),
+    ("a drag area only a sheet the page may not read declares", "plain", None, False),
+    ("a drag area from another origin's sheet the page may read", "shared", None, True),
+    ("a drag area from a sheet inserted after load", "late", None, True),
+)
+LINKED_SHEETS = ("areas.css", "imported.css", "holes.css", "unreadable.css", "shared.css", "late.css")
 DRAG_BY = (60, 40)
 
 
@@ -203,13 +213,27 @@ class DragAreas(ZelvoTest):
             self.display.x("xdotool", "mousemove", "--sync", str(before[0] + 200), str(before[1] + 150))
             self.display.x("xdotool", "mousemove", "--sync", str(before[0] + 260), str(before[1] + 190))
             self.assertEqual(self.display.position(window), before)
-        for number, (what, area, modifier, moves) in enumerate(PRESS_TABLE, start=1):
+        self.press_each(window, centres, PRESS_TABLE)
+        self.close_and_expect_exit_0(zelvo, window)
+
+    def test_drag_areas_of_linked_sheets(self):
+        zelvo = self.start("linked")
+        window = self.window_of(zelvo)
+        centres = self.server.report("areas")["centres"]
+        # The shell reads each sheet once the page has loaded it: wait until
+        # both have asked for every sheet, the one inserted after load too.
+        wait_until("the sheets to be read twice", lambda: all(
+            self.server.times_requested(f"/sheets/{sheet}") == 2 for sheet in LINKED_SHEETS))
+        self.press_each(window, centres, LINKED_PRESS_TABLE)
+        self.close_and_expect_exit_0(zelvo, window)
+
+    def press_each(self, window, centres, table):
+        for number, (what, area, modifier, moves) in enumerate(table, start=1):
             with self.subTest(what):
                 before = self.display.position(window)
                 after = self.press_move_release(window, centres[area], number, area, modifier, moves)
                 expected = (before[0] + DRAG_BY[0], before[1] + DRAG_BY[1]) if moves else before
                 self.assertEqual(after, expected)
-        self.close_and_expect_exit_0(zelvo, window)
 
     def press_move_release(self, window, centre, number, area, modifier, moves):
         """Presses the primary button on `centre` (page coordinates), moves

@@ -4,66 +4,86 @@
 // asks the shell on the "drag" channel to start moving the window; the shell
 // takes the pointer's position and button state from the display itself.
 //
-// WebKitGTK drops the property when it parses CSS: computed style, the
-// inline style object and style-sheet rules never show it. The declared
-// value is therefore read from the source text: each element's `style`
-// attribute, and the rules of the document's <style> elements (inside
-// @media blocks that currently match, and @supports and @layer blocks).
-// The attribute wins over rules; of the rules, the last matching one wins.
+// WebKitGTK drops the property when it parses CSS, so the declarations are
+// read from the source text (see app_region_css.js): each element's `style`
+// attribute, the text of the document's <style> elements, and its linked
+// sheets with their @import chains. Linked sheets are fetched as the page's
+// origin may fetch them: a same-origin sheet, or one of another origin whose
+// server allows this origin to read it (CORS); a sheet the page may not read
+// is left out. Each press evaluates the document as it is then; only what
+// linked sheets declare is kept, read when their elements load.
+//
+// Not read: sheets built by script (constructed sheets, insertRule), the
+// sheets of shadow trees, @scope blocks, and sheets the page's own
+// Content-Security-Policy keeps it from fetching; cascade layers do not
+// change the order of the rules. A sheet's text is read once per URL.
 (function () {
   "use strict";
   const channel = window.webkit.messageHandlers.drag;
-  const REGIONS = ["drag", "no-drag"];
-  const DECLARATION = /(?:^|[;{\s])(?:-webkit-)?app-region\s*:\s*([a-z-]+)/gi;
-  const GROUPS_OF_RULES = /^@(supports|layer|container)\b/i;
+  const css = __EMBED_app_region_css__;
 
-  // The last app-region value a declaration block gives, or undefined.
-  function regionDeclared(block) {
-    let region;
-    for (const match of block.matchAll(DECLARATION)) {
-      const value = match[1].toLowerCase();
-      if (REGIONS.includes(value)) region = value;
-    }
-    return region;
+  // Linked and imported sheets by URL: their entries once read, null when the
+  // page may not read them, undefined while being read.
+  const fetched = new Map();
+
+  function entriesAt(url) {
+    if (!fetched.has(url)) fetchSheet(url);
+    return fetched.get(url);
   }
 
-  // Appends to `rules` each {selector, region} of a style sheet's text.
-  function collectRules(text, rules) {
-    let start = 0;
-    let depth = 0;
-    let open = -1;
-    for (let at = 0; at < text.length; at++) {
-      const char = text[at];
-      if (char === "{") {
-        if (depth++ === 0) open = at;
-      } else if (char === "}" && depth > 0) {
-        if (--depth === 0) {
-          collectRule(text.slice(start, open).trim(), text.slice(open + 1, at), rules);
-          start = at + 1;
+  function fetchSheet(url) {
+    fetched.set(url, undefined);
+    fetch(url, { mode: "cors", credentials: "same-origin" })
+      .then((response) => (response.ok ? response.text() : null))
+      .then((text) => {
+        const entries = text === null ? null : css.readSheet(text);
+        fetched.set(url, entries);
+        for (const entry of entries || []) {
+          const imported = "import" in entry ? absolute(entry.import, url) : null;
+          if (imported !== null) entriesAt(imported);
         }
-      } else if (char === ";" && depth === 0) {
-        start = at + 1;  // a statement such as @import or @charset
+      })
+      .catch(() => fetched.set(url, null));
+  }
+
+  function absolute(reference, base) {
+    try {
+      return new URL(reference, base).href;
+    } catch (invalid) {
+      return null;
+    }
+  }
+
+  // Appends a sheet's rules to `rules`, its imports' in their place. `chain`
+  // holds the URLs of the sheets importing it, which it may not import again.
+  function addSheet(entries, base, media, chain, rules) {
+    for (const entry of entries || []) {
+      const within = media.concat(entry.media);
+      if (!("import" in entry)) {
+        rules.push({ ...entry, media: within });
+        continue;
       }
+      const url = absolute(entry.import, base);
+      if (url !== null && !chain.includes(url)) addSheet(entriesAt(url), url, within, chain.concat(url), rules);
     }
   }
 
-  function collectRule(prelude, body, rules) {
-    if (prelude.startsWith("@")) {
-      const media = /^@media\b/i.test(prelude);
-      if (media && window.matchMedia(prelude.slice(6).trim()).matches) collectRules(body, rules);
-      else if (!media && GROUPS_OF_RULES.test(prelude)) collectRules(body, rules);
-      return;
-    }
-    const region = regionDeclared(body);
-    if (region !== undefined) rules.push({ selector: prelude, region });
-  }
-
+  // The rules of the sheets the document applies now, in cascade order.
   function documentRules() {
     const rules = [];
-    for (const style of document.querySelectorAll("style")) {
-      collectRules(style.textContent.replace(/\/\*[\s\S]*?\*\//g, ""), rules);
+    for (const owner of document.querySelectorAll("style, link")) {
+      const sheet = owner.sheet;
+      if (!sheet || sheet.disabled) continue;
+      const media = sheet.media.mediaText ? [sheet.media.mediaText] : [];
+      if (owner.localName === "link") addSheet(entriesAt(owner.href), owner.href, media, [owner.href], rules);
+      else addSheet(css.readSheet(owner.textContent), document.baseURI, media, [], rules);
     }
-    return rules;
+    const matched = new Map();
+    const holds = (query) => {
+      if (!matched.has(query)) matched.set(query, window.matchMedia(query).matches);
+      return matched.get(query);
+    };
+    return rules.filter((rule) => rule.media.every(holds));
   }
 
   function matches(element, selector) {
@@ -74,25 +94,22 @@
     }
   }
 
-  // The element's own declared app-region, or undefined.
-  function regionOf(element, rules) {
-    const inline = regionDeclared(element.getAttribute("style") || "");
-    if (inline !== undefined) return inline;
-    let region;
-    for (const rule of rules) {
-      if (matches(element, rule.selector)) region = rule.region;
-    }
-    return region;
-  }
-
   function inDragArea(target) {
     const rules = documentRules();
     for (let element = target; element instanceof Element; element = element.parentElement) {
-      const region = regionOf(element, rules);
-      if (region !== undefined) return region === "drag";
+      const declared = rules.filter((rule) => matches(element, rule.selector));
+      const region = css.winningRegion(declared.concat(css.readStyleAttribute(element.getAttribute("style") || "")));
+      if (region === "drag" || region === "no-drag") return region === "drag";
     }
     return false;
   }
+
+  // A sheet's element fires "load" once the sheet and its imports are in,
+  // also for elements added or changed later: read what it reaches then, so
+  // that the next press finds it read.
+  document.addEventListener("load", (event) => {
+    if (event.target instanceof HTMLLinkElement || event.target instanceof HTMLStyleElement) documentRules();
+  }, true);
 
   window.addEventListener("mousedown", (event) => {
     if (event.button !== 0 || event.detail !== 1) return;
