@@ -24,9 +24,11 @@ APP_PAGES = {"regions": "regions.html", "linked": "linked.html", "rewrite": "hos
 CONTENT_TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}
 # The Content-Security-Policy of the application's page by scenario: each
 # forbids calls on the "ipc" scheme, so that the bridge's calls take the
-# message channel.
+# message channel; the second lets the page (and the shell's app-region
+# script) fetch from both origins.
+CONNECT_OVER_HTTPS = "connect-src 'self' https:"
 CHANNEL_POLICIES = {"csp": "default-src 'self' 'unsafe-inline'",
-                    **dict.fromkeys(("regions", "linked", "limits-channel", "leave"), "connect-src 'self'")}
+                    **dict.fromkeys(("regions", "linked", "limits-channel", "leave"), CONNECT_OVER_HTTPS)}
 
 
 def wait_until(what, check, deadline=DEADLINE, interval=0.05):
@@ -137,7 +139,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         policy = CHANNEL_POLICIES.get(server.scenario) if path == "/" else None
         if policy or path == "/thief":
             # Calls on the "ipc" scheme are forbidden; the message channel is not.
-            self.send_header("Content-Security-Policy", policy or "connect-src 'self'")
+            self.send_header("Content-Security-Policy", policy or CONNECT_OVER_HTTPS)
         if page == "sheets/shared.css":
             self.send_header("Access-Control-Allow-Origin", server.app_origin)
         self.end_headers()
