@@ -518,7 +518,7 @@ TEST(RequestLimits, AWrongKeyIsRefusedOverHttpBeforeTheBodyIsLookedAt) {
   const std::string bodies[] = {std::string(kRequestLimits.body_bytes + 1, '['), nested_arrays(200'000), "{x"};
   for (const std::string& body : bodies) {
     const Settled settled = send_body(handler, Transport::Http, body, "application/json", "wrong");
-    EXPECT_FALSE(settled.answered) << body.substr(0, 8) << " gets " << JsonValue(settled.value.index()).dump();
+    EXPECT_FALSE(settled.answered) << body.substr(0, 8);
   }
   EXPECT_EQ(commands.runs, 0);
 }

@@ -38,9 +38,9 @@ inline shell::bridge::PageInfo page_at(std::string_view url, bool from_top_level
                                  .from_top_level_document = from_top_level_document};
 }
 
-// A key no fuzzed input is expected to find, and the key the request itself
-// carries, so that the fuzzer reaches both the refusal and everything past
-// the key check.
+// The key of the handler that refuses what the fuzzer sends; the targets also
+// run a handler whose key is the one the request carries, so that the fuzzer
+// reaches everything past the key check as well.
 inline constexpr std::string_view kUnguessableKey = "0123456789abcdefghij";
 
 }  // namespace fuzz
