@@ -572,9 +572,14 @@ struct BridgeSent {
   JsonValue page_saw;
   // The type of window.__shell once the bridge has run.
   std::string bridge;
+  // How many elements the bridge left under the root element: the one for a
+  // relay that runs after it, none when the relay ran first.
+  JsonValue left_for_the_relay;
 };
 
-enum class Frame { TopLevel, Child };
+// Where the bridge runs: in the top-level frame, before or after the relay,
+// or in a child frame.
+enum class Frame { TopLevel, TopLevelBeforeTheRelay, Child };
 
 std::string shell_quoted(std::string_view text) {
   std::string quoted = "'";
@@ -597,7 +602,10 @@ BridgeSent run_bridge(std::string_view arguments, std::string_view page_script =
   std::ofstream(script) << rendered.value_or("");
   const std::string command = "node " + shell_quoted(BRIDGE_UNDER_NODE) + " " + shell_quoted(script) + " " +
                               shell_quoted(arguments) + " " + shell_quoted(page_script) +
-                              (frame == Frame::Child ? " child-frame" : "") + " > " + shell_quoted(output);
+                              (frame == Frame::Child                    ? " child-frame"
+                               : frame == Frame::TopLevelBeforeTheRelay ? " relay-second"
+                                                                        : "") +
+                              " > " + shell_quoted(output);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::stringstream printed;
   printed << std::ifstream(output).rdbuf();
@@ -612,7 +620,8 @@ BridgeSent run_bridge(std::string_view arguments, std::string_view page_script =
   BridgeSent sent{.request = {},
                   .posted = seen["posted"].is_string() ? seen["posted"].get<std::string>() : "",
                   .page_saw = seen["pageSaw"],
-                  .bridge = seen.value("bridge", "")};
+                  .bridge = seen.value("bridge", ""),
+                  .left_for_the_relay = seen["leftForTheRelay"]};
   if (frame == Frame::Child) return sent;
   if (!seen["request"].is_object()) {
     ADD_FAILURE() << "the bridge never called the fetch it started with: " << printed.str();
@@ -738,6 +747,20 @@ TEST(BridgeUnderNode, ASecondRunInTheSameWindowStopsBeforeTheKey) {
   auto handler = make_handler({}, commands.handler());
   expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))),
                  {.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}}, "HTTP");
+}
+
+TEST(BridgeUnderNode, MeetsTheRelayWhicheverRunsFirst) {
+  for (const Frame frame : {Frame::TopLevel, Frame::TopLevelBeforeTheRelay}) {
+    const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", "", frame);
+    EXPECT_EQ(sent.left_for_the_relay, frame == Frame::TopLevelBeforeTheRelay ? 1 : 0);
+    EchoCommands commands;
+    auto handler = make_handler({}, commands.handler());
+    const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(posted.is_object()) << sent.posted;
+    expect_settled(read_reply(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
+                              posted.value("errorId", "")),
+                   {.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}}, sent.posted);
+  }
 }
 
 TEST(BridgeUnderNode, NothingRunsInAChildFrame) {

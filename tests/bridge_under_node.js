@@ -2,12 +2,13 @@
 // for the "ipc" message channel is a stub element that keeps what is
 // dispatched on it, and the "ipc" scheme fails after its request was read,
 // so a call goes out both ways. Usage:
-//   node bridge_under_node.js <bridge file> <arguments expression> [page script [child-frame]]
+//   node bridge_under_node.js <bridge file> <arguments expression> [page script [child-frame|relay-second]]
 // The bridge runs as a document-start script does, into the global scope;
 // the page script may run it again with `runBridgeAgain()`. The page script
 // runs after the bridge, before the call, as a page's own script would; in
 // a child frame (`top` is another window) it runs before the bridge, as a
-// parent's script may in a window the frame's document takes over. Prints
+// parent's script may in a window the frame's document takes over. The
+// relay runs before the bridge, unless it runs second. Prints
 // one JSON line: the request fetch was given, the message posted to the
 // channel, what the page script collected in `window.pageSaw` and the type
 // of `window.__shell`. What this driver keeps is on objects without a
@@ -28,19 +29,23 @@ const [bridgeFile, argumentsSource, pageScript = "", where = "top"] = process.ar
 const initMembers = ["body", "cache", "credentials", "headers", "integrity", "keepalive", "method",
                      "mode", "priority", "redirect", "referrer", "referrerPolicy", "signal", "window"];
 
-const seen = record({ request: null, posted: null });
+const seen = record({ request: null, posted: null, leftForTheRelay: null });
 globalThis.window = globalThis;
 window.top = where === "child-frame" ? record({}) : window;
-// The relay's element, left under the root element as the relay leaves it
-// when it starts first; the bridge takes it out of the document.
-const relay = {
+// The relay's element: left under the root element when the relay runs
+// first; when it runs second, made by the bridge, and taken out of the
+// document by the relay after the bridge has run.
+const relayElement = () => ({
   localName: "zelvo-ipc-relay",
-  remove() { root.children = []; },
+  remove() { root.children = root.children.filter((child) => child !== this); },
   addEventListener() {},
   dispatchEvent(event) { seen.posted = event.detail; return true; },
+});
+const root = {
+  children: where === "relay-second" ? [] : [relayElement()],
+  appendChild(child) { root.children = [...root.children, child]; },
 };
-const root = { children: [relay], appendChild() { throw new Error("the bridge did not find the relay"); } };
-window.document = { documentElement: root };
+window.document = { documentElement: root, createElement: () => relayElement() };
 window.CustomEvent = class { constructor(type, init) { this.type = type; this.detail = init.detail; } };
 window.fetch = function (url, init) {
   const read = record({});
@@ -68,6 +73,10 @@ if (where === "child-frame") {
   vm.runInThisContext(bridgeSource);
 } else {
   vm.runInThisContext(bridgeSource);
+  seen.leftForTheRelay = root.children.length;
+  if (where === "relay-second") {
+    root.children[0].remove();
+  }
   (0, eval)(pageScript);
 }
 const bridge = typeof window.__shell;
@@ -76,5 +85,6 @@ if (bridge === "object") {
 }
 setTimeout(() => {
   const pageSaw = arrayFrom(window.pageSaw || []);
-  writeSync(1, stringify(record({ request: seen.request, posted: seen.posted, pageSaw: pageSaw, bridge: bridge })));
+  writeSync(1, stringify(record({ request: seen.request, posted: seen.posted, pageSaw: pageSaw, bridge: bridge,
+                                  leftForTheRelay: seen.leftForTheRelay })));
 }, 0);
