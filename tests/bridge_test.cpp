@@ -52,8 +52,17 @@ RequestHandler make_handler(access::AccessAuthority authority = {}, CommandHandl
       access::GuardedAuthority(std::move(authority)));
 }
 
+// The top-level document at `url`, as the backend knows it.
 PageInfo page_at(std::string_view url) {
-  return PageInfo{.url = std::string(url), .webview_label = "main", .read_window_label = [] { return std::string("main"); }};
+  return PageInfo{.url = std::string(url),
+                  .webview_label = "main",
+                  .read_window_label = [] { return std::string("main"); },
+                  .from_top_level_document = true};
+}
+
+std::string origin_of(std::string_view url) {
+  const auto parsed_url = url::Url::parse(url);
+  return parsed_url ? parsed_url->origin().serialize() : "null";
 }
 
 // One call as the bridge sends it.
@@ -64,8 +73,11 @@ struct Call {
   JsonValue args = JsonValue::object();
 };
 
-HttpRequest http_request(const Call& call) {
+// The request as the browser sends it from the page at `page_url`, with the
+// page's origin as its Origin header.
+HttpRequest http_request(const Call& call, std::string_view page_url = kLocalPage) {
   HttpRequest request{.method = "POST", .uri = "ipc://localhost/", .headers = call.extra_headers, .body = {}};
+  request.headers.emplace_back("Origin", origin_of(page_url));
   for (const unsigned char c : call.command) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     request.uri += std::isalnum(c) ? std::string(1, static_cast<char>(c))
@@ -119,32 +131,29 @@ Settled read_http(const HttpResponse& response) {
   return settled;
 }
 
-// Reads `window.__shell.answer("<id>", <value>);`, the one script form of an
-// answer; a value of raw bytes is "new Uint8Array([...]).buffer".
-Settled read_script(const std::optional<std::string>& script, std::string_view callback_id = kCallbackId,
-                    std::string_view error_id = kErrorId) {
-  if (!script) return {};
-  constexpr std::string_view kStart = "window.__shell.answer(\"";
-  EXPECT_TRUE(script->starts_with(kStart)) << *script;
-  EXPECT_TRUE(script->ends_with(");")) << *script;
-  const std::string id = script->substr(kStart.size(), callback_id.size());
-  EXPECT_TRUE(id == callback_id || id == error_id) << *script;
-  std::string value = script->substr(kStart.size() + id.size() + 3);
-  value.resize(value.size() - 2);
+// Reads a channel reply, {"id", "value"} or {"id", "bytes"}; no reply is a
+// dropped request.
+Settled read_reply(const std::optional<std::string>& reply, std::string_view callback_id = kCallbackId,
+                   std::string_view error_id = kErrorId) {
+  if (!reply) return {};
+  const JsonValue json = JsonValue::parse(*reply, nullptr, /*allow_exceptions=*/false);
+  EXPECT_TRUE(json.is_object() && json.contains("id")) << *reply;
+  if (!json.is_object() || !json.contains("id")) return {};
+  const std::string id = json["id"];
+  EXPECT_TRUE(id == callback_id || id == error_id) << *reply;
+  EXPECT_NE(json.contains("bytes"), json.contains("value")) << *reply;
   Settled settled{.answered = true, .ok = id == callback_id, .value = {}};
-  constexpr std::string_view kBytesStart = "new Uint8Array(";
-  if (value.starts_with(kBytesStart)) {
-    const auto list = JsonValue::parse(value.substr(kBytesStart.size(), value.size() - kBytesStart.size() - 8));
-    settled.value = list.get<std::vector<std::uint8_t>>();
+  if (json.contains("bytes")) {
+    settled.value = json["bytes"].get<std::vector<std::uint8_t>>();
   } else {
-    settled.value = JsonValue::parse(value);
+    settled.value = json["value"];
   }
   return settled;
 }
 
 Settled send(RequestHandler& handler, Transport transport, const Call& call, std::string_view page_url) {
-  if (transport == Transport::Http) return read_http(handler.handle_http(http_request(call), page_at(page_url)));
-  return read_script(handler.handle_channel(channel_message(call), page_at(page_url)));
+  if (transport == Transport::Http) return read_http(handler.handle_http(http_request(call, page_url), page_at(page_url)));
+  return read_reply(handler.handle_channel(channel_message(call), page_at(page_url)));
 }
 
 Settled error_with(std::string text) { return {.answered = true, .ok = false, .value = JsonValue(std::move(text))}; }
@@ -394,31 +403,165 @@ TEST(RequestHandlerChannel, MalformedMessagesAreLoggedToTheConsoleAndGoNoFurther
   };
   EchoCommands commands;
   auto handler = make_handler({}, commands.handler());
+  const auto problem_of = [&handler](std::string_view message) {
+    const auto reply = handler.handle_channel(message, page_at(kLocalPage));
+    const JsonValue json = reply ? JsonValue::parse(*reply, nullptr, false) : JsonValue();
+    return json.is_object() && json.size() == 1 && json.contains("problem") ? json["problem"].get<std::string>() : "";
+  };
   for (const Case& c : cases) {
-    const auto script = handler.handle_channel(c.message, page_at(kLocalPage));
-    EXPECT_EQ(script, "console.error(\"malformed ipc message: " + c.problem + "\");") << c.message;
+    EXPECT_EQ(problem_of(c.message), "malformed ipc message: " + c.problem) << c.message;
   }
   EXPECT_EQ(commands.runs, 0);
 
-  // A problem text is a script string, whatever it carries.
-  const auto script = handler.handle_channel(with(R"("contentType":"x\"\u2028)+alert(1)//","body":0)"), page_at(kLocalPage));
-  EXPECT_EQ(script, R"(console.error("malformed ipc message: unsupported contentType x\"\u2028)+alert(1)//");)");
+  // The problem text comes back as it was, whatever it carries.
+  EXPECT_EQ(problem_of(with(R"("contentType":"x\"\u2028)+alert(1)//","body":0)")),
+            "malformed ipc message: unsupported contentType x\"\u2028)+alert(1)//");
 }
 
-TEST(RequestHandlerChannel, AnswersCarryValuesAsScriptValues) {
+TEST(RequestHandlerChannel, RepliesCarryTheIdAndTheValueOrTheBytes) {
   EchoCommands commands;
   auto handler = make_handler({}, commands.handler());
   const JsonValue args = {{"quote", "\"'\\</script>"}, {"separator", "\u2028"}};
-  const auto script = handler.handle_channel(channel_message({.command = "echo", .args = args}), page_at(kLocalPage));
-  ASSERT_TRUE(script);
-  EXPECT_EQ(script->find("\u2028"), std::string::npos) << "a line separator ends a script line";
-  expect_settled(read_script(script), {.answered = true, .ok = true, .value = args}, *script);
+  const auto reply = handler.handle_channel(channel_message({.command = "echo", .args = args}), page_at(kLocalPage));
+  ASSERT_TRUE(reply);
+  expect_settled(read_reply(reply), {.answered = true, .ok = true, .value = args}, *reply);
 
   JsonValue bytes_message = JsonValue::parse(channel_message({.command = "echo"}));
   bytes_message["contentType"] = "application/octet-stream";
   bytes_message["body"] = {0, 7, 255};
-  const auto bytes_script = handler.handle_channel(bytes_message.dump(), page_at(kLocalPage));
-  EXPECT_EQ(bytes_script, "window.__shell.answer(\"" + std::string(kCallbackId) + "\", new Uint8Array([0,7,255]).buffer);");
+  const auto bytes_reply = handler.handle_channel(bytes_message.dump(), page_at(kLocalPage));
+  ASSERT_TRUE(bytes_reply);
+  EXPECT_EQ(JsonValue::parse(*bytes_reply), (JsonValue{{"id", kCallbackId}, {"bytes", {0, 7, 255}}}));
+
+  const auto refused = handler.handle_channel(channel_message({.command = "greet"}), page_at(kLocalPage));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(JsonValue::parse(*refused), (JsonValue{{"id", kErrorId}, {"value", "Command greet not found"}}));
+}
+
+// A JSON text of `depth` arrays, one inside the other.
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// A call whose body is the given text, over either transport, as the bridge
+// would send it from the local page.
+Settled send_body(RequestHandler& handler, Transport transport, std::string_view body, std::string_view content_type,
+                  std::string_view key = kKey) {
+  if (transport == Transport::Http) {
+    HttpRequest request = http_request({.command = "echo", .key = std::string(key)});
+    std::erase_if(request.headers, [](const Header& h) { return h.first == "Content-Type"; });
+    request.headers.emplace_back("Content-Type", content_type);
+    request.body.assign(body.begin(), body.end());
+    const HttpResponse response = handler.handle_http(request, page_at(kLocalPage));
+    if (response.status != 400) return read_http(response);
+    EXPECT_EQ(header(response, "Content-Type"), "text/plain; charset=utf-8");
+    return error_with("400 " + std::string(response.body.begin(), response.body.end()));
+  }
+  const std::string message = R"({"command":"echo","callbackId":")" + std::string(kCallbackId) + R"(","errorId":")" +
+                              std::string(kErrorId) + R"(","invokeKey":")" + std::string(key) +
+                              R"(","contentType":")" + std::string(content_type) + R"(","body":)" + std::string(body) + "}";
+  const auto reply = handler.handle_channel(message, page_at(kLocalPage));
+  const JsonValue json = reply ? JsonValue::parse(*reply, nullptr, false) : JsonValue();
+  if (json.is_object() && json.contains("problem")) return error_with(json["problem"].get<std::string>());
+  return read_reply(reply);
+}
+
+TEST(RequestLimits, NestingOverTheLimitIsAClearErrorOnBothTransports) {
+  const std::size_t depth = kRequestLimits.json_depth;
+  const std::string too_deep = "JSON nests deeper than " + std::to_string(depth) + " levels";
+  struct Row {
+    std::string what;
+    std::string body;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"nested to the limit", nested_arrays(depth), false},
+      {"nested one deeper", nested_arrays(depth + 1), true},
+      {"nested 200,000 deep", nested_arrays(200'000), true},
+      {"deep in an object", "{\"a\":" + nested_arrays(depth) + "}", true},
+      {"brackets inside a text", "\"" + std::string(10 * depth, '[') + "\\\"{\"", false},
+  };
+  EchoCommands commands;
+  auto handler = make_handler({}, commands.handler());
+  for (const Row& row : rows) {
+    for (const Transport transport : kTransports) {
+      const std::string reason = transport == Transport::Http ? "400 " + too_deep : "malformed ipc message: " + too_deep;
+      const Settled expected = row.refused ? error_with(reason)
+                                           : Settled{.answered = true, .ok = true, .value = JsonValue::parse(row.body)};
+      expect_settled(send_body(handler, transport, row.body, "application/json"), expected,
+                     row.what + " over " + name_of(transport));
+    }
+  }
+}
+
+TEST(RequestLimits, OverTheSizeLimitIsAClearErrorAndAtItACall) {
+  EchoCommands commands;
+  auto handler = make_handler({}, commands.handler());
+  const std::string at_limit(kRequestLimits.body_bytes, 'a');
+  expect_settled(send_body(handler, Transport::Http, at_limit, "application/octet-stream"),
+                 {.answered = true, .ok = true, .value = std::vector<std::uint8_t>(at_limit.begin(), at_limit.end())},
+                 "a body of the limit's size");
+  expect_settled(send_body(handler, Transport::Http, at_limit + "a", "application/octet-stream"),
+                 error_with("400 request body is larger than " + std::to_string(kRequestLimits.body_bytes) + " bytes"),
+                 "a body one byte larger");
+
+  // A channel message is limited as a whole, raw bytes travelling in it as
+  // numbers.
+  const std::string numbers(kRequestLimits.message_bytes, '0');
+  expect_settled(send_body(handler, Transport::Channel, "[" + numbers + "]", "application/octet-stream"),
+                 error_with("malformed ipc message: message is larger than " +
+                            std::to_string(kRequestLimits.message_bytes) + " bytes"),
+                 "a message over its limit");
+}
+
+TEST(RequestLimits, AWrongKeyIsRefusedOverHttpBeforeTheBodyIsLookedAt) {
+  EchoCommands commands;
+  auto handler = make_handler({}, commands.handler());
+  const std::string bodies[] = {std::string(kRequestLimits.body_bytes + 1, '['), nested_arrays(200'000), "{x"};
+  for (const std::string& body : bodies) {
+    const Settled settled = send_body(handler, Transport::Http, body, "application/json", "wrong");
+    EXPECT_FALSE(settled.answered) << body.substr(0, 8);
+  }
+  EXPECT_EQ(commands.runs, 0);
+}
+
+TEST(RequestHandlerFrames, OnlyTheTopLevelDocumentIsAnswered) {
+  EchoCommands commands;
+  auto handler = make_handler({}, commands.handler());
+  const JsonValue args = {{"text", "hi"}};
+  struct Row {
+    std::optional<std::string> origin;  // absent: no Origin header
+    bool answered;
+  };
+  const Row rows[] = {
+      {"https://clock.example.com", true},
+      {"https://CLOCK.example.com:443", true},
+      {"https://elsewhere.example.org", false},
+      {"https://clock.example.com:8443", false},
+      {"http://clock.example.com", false},
+      {"null", false},
+      {"", false},
+      {"clock.example.com", false},
+      {std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    HttpRequest request = http_request({.command = "echo", .args = args});
+    std::erase_if(request.headers, [](const Header& h) { return h.first == "Origin"; });
+    if (row.origin) request.headers.emplace_back("origin", *row.origin);
+    const HttpResponse response = handler.handle_http(request, page_at(kLocalPage));
+    EXPECT_EQ(response.status, row.answered ? 200 : 403) << row.origin.value_or("<none>");
+    EXPECT_EQ(response.body.empty(), !row.answered) << row.origin.value_or("<none>");
+  }
+  // A top-level document of an opaque origin has no origin to match.
+  HttpRequest from_blank = http_request({.command = "echo"}, "about:blank");
+  EXPECT_EQ(handler.handle_http(from_blank, page_at("about:blank")).status, 403);
+  EXPECT_EQ(commands.runs, 2);
+
+  // A channel message the backend does not know to be the top-level
+  // document's is dropped, key or not.
+  PageInfo from_a_frame = page_at(kLocalPage);
+  from_a_frame.from_top_level_document = false;
+  EXPECT_EQ(handler.handle_channel(channel_message({.command = "echo", .args = args}), from_a_frame), std::nullopt);
+  EXPECT_EQ(handler.handle_channel("not even JSON", from_a_frame), std::nullopt);
+  EXPECT_EQ(commands.runs, 2);
 }
 
 // What the rendered bridge sends for one call, run by node with the "ipc"
@@ -427,7 +570,16 @@ struct BridgeSent {
   HttpRequest request;
   std::string posted;
   JsonValue page_saw;
+  // The type of window.__shell once the bridge has run.
+  std::string bridge;
+  // How many elements the bridge left under the root element: the one for a
+  // relay that runs after it, none when the relay ran first.
+  JsonValue left_for_the_relay;
 };
+
+// Where the bridge runs: in the top-level frame, before or after the relay,
+// or in a child frame.
+enum class Frame { TopLevel, TopLevelBeforeTheRelay, Child };
 
 std::string shell_quoted(std::string_view text) {
   std::string quoted = "'";
@@ -435,7 +587,7 @@ std::string shell_quoted(std::string_view text) {
   return quoted + "'";
 }
 
-BridgeSent run_bridge(std::string_view arguments, std::string_view page_script = "") {
+BridgeSent run_bridge(std::string_view arguments, std::string_view page_script = "", Frame frame = Frame::TopLevel) {
   const auto rendered = zelvo::render_ipc_init_script({
       .bridge_template = bridge_template(),
       .process_ipc_message_fn = process_ipc_message_fn(),
@@ -449,8 +601,11 @@ BridgeSent run_bridge(std::string_view arguments, std::string_view page_script =
   const auto output = stem.string() + ".out";
   std::ofstream(script) << rendered.value_or("");
   const std::string command = "node " + shell_quoted(BRIDGE_UNDER_NODE) + " " + shell_quoted(script) + " " +
-                              shell_quoted(arguments) + " " + shell_quoted(page_script) + " > " +
-                              shell_quoted(output);
+                              shell_quoted(arguments) + " " + shell_quoted(page_script) +
+                              (frame == Frame::Child                    ? " child-frame"
+                               : frame == Frame::TopLevelBeforeTheRelay ? " relay-second"
+                                                                        : "") +
+                              " > " + shell_quoted(output);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::stringstream printed;
   printed << std::ifstream(output).rdbuf();
@@ -464,11 +619,16 @@ BridgeSent run_bridge(std::string_view arguments, std::string_view page_script =
 
   BridgeSent sent{.request = {},
                   .posted = seen["posted"].is_string() ? seen["posted"].get<std::string>() : "",
-                  .page_saw = seen["pageSaw"]};
+                  .page_saw = seen["pageSaw"],
+                  .bridge = seen.value("bridge", ""),
+                  .left_for_the_relay = seen["leftForTheRelay"]};
+  if (frame == Frame::Child) return sent;
   if (!seen["request"].is_object()) {
     ADD_FAILURE() << "the bridge never called the fetch it started with: " << printed.str();
     return sent;
   }
+  // The browser adds the page's origin.
+  sent.request.headers.emplace_back("Origin", origin_of(kLocalPage));
   sent.request.method = seen["request"]["method"];
   sent.request.uri = seen["request"]["url"];
   for (const auto& [name, value] : seen["request"]["headers"].items()) sent.request.headers.emplace_back(name, value);
@@ -509,7 +669,7 @@ TEST(BridgeUnderNode, BothTransportsGiveTheCommandTheSameArguments) {
                    "HTTP " + std::string(c.arguments));
     const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
     ASSERT_TRUE(posted.is_object()) << sent.posted;
-    expect_settled(read_script(handler.handle_channel(sent.posted, page_at(kLocalPage)),
+    expect_settled(read_reply(handler.handle_channel(sent.posted, page_at(kLocalPage)),
                                posted.value("callbackId", ""), posted.value("errorId", "")),
                    expected, "channel " + std::string(c.arguments) + ": " + sent.posted);
     EXPECT_EQ(commands.runs, 2) << c.arguments;
@@ -533,7 +693,8 @@ constexpr std::string_view kKeyThief = R"(
   JSON.parse = (text) => { note(text); return {}; };
   Object.create = (proto) => { note(proto); return {}; };
   window.fetch = (url, init) => { note(init); return Promise.reject(new TypeError("stolen")); };
-  window.webkit.messageHandlers.ipc.postMessage = note;
+  window.CustomEvent = function (type, init) { note(init); };
+  window.document.documentElement.appendChild = note;
   Function.prototype.bind = function () { note(this); return this; };
   for (const name of ["Invoke-Key", "invokeKey"]) {
     Object.defineProperty(Object.prototype, name, { set(value) { note(value); }, configurable: true });
@@ -562,9 +723,50 @@ TEST(BridgeUnderNode, TheKeyNeverReachesWhatThePageReplaces) {
   expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))), expected, "HTTP");
   const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
   ASSERT_TRUE(posted.is_object()) << sent.posted;
-  expect_settled(read_script(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
+  expect_settled(read_reply(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
                              posted.value("errorId", "")),
                  expected, "channel: " + sent.posted);
+}
+
+// Replacements a page makes before the bridge runs again in its window, or
+// a parent makes in the window its child frame's document takes over.
+constexpr std::string_view kReplacedBeforeTheBridge = R"(
+  const saw = (window.pageSaw = []);
+  JSON.parse = (text) => { saw.push(String(text)); return "replaced"; };
+  Function.prototype.bind = function () { saw.push(String(this)); return this; };
+)";
+
+TEST(BridgeUnderNode, ASecondRunInTheSameWindowStopsBeforeTheKey) {
+  const std::string page = std::string(kReplacedBeforeTheBridge) + R"(
+    try { runBridgeAgain(); saw.push("ran again"); } catch (error) { saw.push("stopped: " + error.name); }
+  )";
+  const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", page);
+  EXPECT_EQ(sent.page_saw, JsonValue::array({"stopped: SyntaxError"}));
+  // The first run's bridge goes on working, with its key.
+  EchoCommands commands;
+  auto handler = make_handler({}, commands.handler());
+  expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))),
+                 {.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}}, "HTTP");
+}
+
+TEST(BridgeUnderNode, MeetsTheRelayWhicheverRunsFirst) {
+  for (const Frame frame : {Frame::TopLevel, Frame::TopLevelBeforeTheRelay}) {
+    const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", "", frame);
+    EXPECT_EQ(sent.left_for_the_relay, frame == Frame::TopLevelBeforeTheRelay ? 1 : 0);
+    EchoCommands commands;
+    auto handler = make_handler({}, commands.handler());
+    const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(posted.is_object()) << sent.posted;
+    expect_settled(read_reply(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
+                              posted.value("errorId", "")),
+                   {.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}}, sent.posted);
+  }
+}
+
+TEST(BridgeUnderNode, NothingRunsInAChildFrame) {
+  const BridgeSent sent = run_bridge("({})", kReplacedBeforeTheBridge, Frame::Child);
+  EXPECT_EQ(sent.bridge, "undefined");
+  EXPECT_EQ(sent.page_saw, JsonValue::array()) << "the bridge called what the page replaced";
 }
 
 TEST(RequestHandlerFetch, TakesHeldChannelDataOnceByItsChannelId) {

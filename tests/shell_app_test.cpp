@@ -192,15 +192,16 @@ TEST(ShellRun, LeavesTheProfileToTheWebViewWhenTheUserDataFolderIsUnknown) {
 TEST(ShellRun, PageRequestsReachTheBridgeWithTheKeyAndTheFrontend) {
   struct Case {
     const char* page;
+    const char* origin;  // as the browser sends it for the page
     std::string_view key;
     std::string_view command;
     int status;
     std::string answer_part;
   };
   const Case cases[] = {
-      {"https://app.example/?minimal=1", kKey, "ping", 200, "Command ping not found"},
-      {"https://other.example/", kKey, "ping", 200, "Command ping not allowed by ACL"},
-      {"https://app.example/", "wrong-key-0123456789", "ping", 403, ""},
+      {"https://app.example/?minimal=1", "https://app.example", kKey, "ping", 200, "Command ping not found"},
+      {"https://other.example/", "https://other.example", kKey, "ping", 200, "Command ping not allowed by ACL"},
+      {"https://app.example/", "https://app.example", "wrong-key-0123456789", "ping", 403, ""},
   };
   auto [app, log] = build(context({window("main", AppPath{})}), {.while_running = [&](BackendLog& running) {
     PageRequests& requests = *running.windows.at(0).requests;
@@ -209,7 +210,7 @@ TEST(ShellRun, PageRequestsReachTheBridgeWithTheKeyAndTheFrontend) {
           .method = "POST",
           .uri = "ipc://localhost/" + std::string(c.command),
           .headers = {{"Content-Type", "application/json"}, {"Callback-Id", "1"}, {"Error-Id", "2"},
-                      {"Invoke-Key", std::string(c.key)}, {"Origin", "https://app.example"}},
+                      {"Invoke-Key", std::string(c.key)}, {"Origin", c.origin}},
           .body = {'{', '}'},
       };
       const bridge::HttpResponse response = requests.handle_http(

@@ -35,8 +35,9 @@ class PageRequests {
   // The answer to one request on the "ipc" scheme.
   virtual bridge::HttpResponse handle_http(const bridge::HttpRequest& request,
                                            const bridge::PageInfo& page) = 0;
-  // A script to run in the page's top-level frame as the answer to one
-  // channel message, or nothing when the request is dropped unanswered.
+  // The reply to one channel message, for the document that sent it alone
+  // (an answer for a document that is gone is dropped), or nothing when the
+  // request is dropped unanswered.
   virtual std::optional<std::string> handle_channel(std::string_view message,
                                                     const bridge::PageInfo& page) = 0;
 };

@@ -18,6 +18,13 @@ import time
 PAGES = pathlib.Path(__file__).parent / "pages"
 DEADLINE = 30.0  # seconds for any one thing to happen
 CONTENT_TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}
+# The Content-Security-Policy of the application's page by scenario: each
+# forbids calls on the "ipc" scheme, so that the bridge's calls take the
+# message channel; the second lets the page (and the shell's app-region
+# script) fetch from both origins.
+CONNECT_OVER_HTTPS = "connect-src 'self' https:"
+CHANNEL_POLICIES = {"csp": "default-src 'self' 'unsafe-inline'",
+                    **dict.fromkeys(("regions", "linked", "limits-channel", "leave"), CONNECT_OVER_HTTPS)}
 
 
 def wait_until(what, check, deadline=DEADLINE, interval=0.05):
@@ -93,8 +100,9 @@ class Display:
 
 
 # The app's page for each scenario that has one of its own.
-SCENARIO_PAGES = {"regions": "regions.html", "linked": "linked.html", "download": "contained.html",
-                  "broken-download": "contained.html", "fullscreen": "contained.html"}
+SCENARIO_PAGES = {"regions": "regions.html", "linked": "linked.html",
+                  "download": "contained.html", "broken-download": "contained.html", "fullscreen": "contained.html",
+                  **dict.fromkeys(("rewrite", "frames", "limits-http", "limits-channel", "leave"), "hostile.html")}
 # Responses that are downloads, by path: (body, whether all of it is sent).
 ATTACHMENT_NAME = "focus-notes.txt"
 ATTACHMENTS = {"/attachment": (b"notes of the server\n", True), "/broken-attachment": (b"the first part", False)}
@@ -115,13 +123,16 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def answer_get(self):
         server = self.server.owner
         path = self.path.split("?")[0]
+        if path == "/key":
+            self.send_text(server.key, "text/plain")
+            return
         if path in ATTACHMENTS:
             self.send_attachment(*ATTACHMENTS[path])
             return
         app_page = SCENARIO_PAGES.get(server.scenario, "clock.html")
         page = {"/": app_page, "/frame": "foreign.html", "/other": "foreign.html",
-                "/drag-frame": "drag_frame.html", "/report.js": "report.js",
-                "/presses.js": "presses.js"}.get(path)
+                "/drag-frame": "drag_frame.html", "/hostile-frame": "hostile_frame.html", "/thief": "thief.html",
+                "/report.js": "report.js", "/presses.js": "presses.js"}.get(path)
         if page is None and re.fullmatch(r"/sheets/[\w-]+\.css", path) and (PAGES / path[1:]).is_file():
             page = path[1:]
         if page is None:
@@ -133,9 +144,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Content-Type", CONTENT_TYPES[pathlib.Path(page).suffix])
         self.send_header("Cache-Control", "no-store")
-        if path == "/" and server.scenario == "csp":
+        policy = CHANNEL_POLICIES.get(server.scenario) if path == "/" else None
+        if policy or path == "/thief":
             # Calls on the "ipc" scheme are forbidden; the message channel is not.
-            self.send_header("Content-Security-Policy", "default-src 'self' 'unsafe-inline'")
+            self.send_header("Content-Security-Policy", policy or CONNECT_OVER_HTTPS)
         if page == "sheets/shared.css":
             self.send_header("Access-Control-Allow-Origin", server.app_origin)
         self.end_headers()
@@ -154,6 +166,15 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if not complete:
             self.close_connection = True
 
+    def send_text(self, text, content_type):
+        body = text.encode()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Type", content_type)
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
     def do_POST(self):
         length = int(self.headers.get("Content-Length", 0))
         data = json.loads(self.rfile.read(length) or b"{}")
@@ -170,6 +191,7 @@ class TestServer:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         self.scenario = "gate"
+        self.key = ""  # the program's invoke key, served at /key once a test has read it
         self.requests = []  # (port, method, path, cookie header)
         self.reports = []
         self.changed = threading.Condition()
@@ -236,6 +258,31 @@ class Zelvo:
         if self.process.poll() is None:
             self.process.kill()
             self.process.communicate()
+
+
+# The rendered page bridge holds the key as the literal of its one constant.
+_KEY_IN_BRIDGE = re.compile(rb"""invokeKey = JSON\.parse\('"([0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20})"'\)""")
+
+
+def invoke_key_of(pid):
+    """The invoke key of a running program, read from its memory: what a page
+    must never learn, handed to hostile test pages so they hold the key."""
+    with open(f"/proc/{pid}/maps") as maps:
+        regions = [line.split() for line in maps]
+    with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory:
+        for region in regions:
+            if not region[1].startswith("rw") or (len(region) > 5 and not region[5].startswith("[heap")
+                                                  and region[5] != ""):
+                continue
+            start, end = (int(bound, 16) for bound in region[0].split("-"))
+            try:
+                memory.seek(start)
+                found = _KEY_IN_BRIDGE.search(memory.read(end - start))
+            except OSError:
+                continue
+            if found:
+                return found.group(1).decode()
+    raise AssertionError("the invoke key is not in the program's memory")
 
 
 class Workspace:

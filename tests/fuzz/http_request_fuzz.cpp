@@ -1,12 +1,14 @@
-// Feeds arbitrary HTTP requests to the "ipc" scheme's request parser. The
-// input is split at NUL bytes into method, URI, header lines ("name:value")
-// and the body, so the fuzzer reaches every header rule.
+// Feeds arbitrary HTTP requests to the "ipc" scheme: to its request parser,
+// and to the whole request handler (frame, key, limits, parse, gate, command
+// and answer). The input is split at NUL bytes into method, URI, header
+// lines ("name:value") and the body, so the fuzzer reaches every header rule.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "shell/bridge/request.hpp"
+#include "whole_path.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -27,5 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   request.body.assign(input.begin(), input.end());
   (void)shell::bridge::parse_http_request(request);
+
+  // The page is the application's, or wherever the request says it comes
+  // from, so that requests get past the frame check too.
+  auto refusing = fuzz::handler_with_key(std::string(fuzz::kUnguessableKey));
+  (void)refusing.handle_http(request, fuzz::page_at(fuzz::kAppPage, false));
+  const auto key = shell::bridge::find_header(request.headers, "Invoke-Key");
+  if (key && !key->empty()) {
+    auto accepting = fuzz::handler_with_key(std::string(*key));
+    (void)accepting.handle_http(request, fuzz::page_at(fuzz::kAppPage, false));
+    if (const auto origin = shell::bridge::find_header(request.headers, "Origin")) {
+      (void)accepting.handle_http(request, fuzz::page_at(std::string(*origin) + "/", false));
+    }
+  }
   return 0;
 }

@@ -20,13 +20,6 @@ HttpResponse response(int status, std::string_view allowed_origin) {
   };
 }
 
-// A script expression yielding the value: the JSON text itself (JSON is a
-// subset of the script language), or an ArrayBuffer holding the bytes.
-std::string script_value(const Payload& payload) {
-  if (const auto* json = std::get_if<JsonValue>(&payload)) return to_json(*json);
-  return "new Uint8Array(" + to_json(std::get<std::vector<std::uint8_t>>(payload)) + ").buffer";
-}
-
 }  // namespace
 
 HttpResponse http_answer(const CommandAnswer& answer, std::string_view allowed_origin) {
@@ -62,14 +55,19 @@ HttpResponse preflight(const HttpRequest& request, std::string_view allowed_orig
   return result;
 }
 
-std::string answer_script(const InvokeRequest& request, const CommandAnswer& answer) {
-  const std::string& id = answer ? request.callback_id : request.error_id;
-  const std::string value = answer ? script_value(*answer) : to_json(answer.error());
-  return "window.__shell.answer(" + to_json(id) + ", " + value + ");";
+std::string channel_answer(const InvokeRequest& request, const CommandAnswer& answer) {
+  JsonValue reply = {{"id", answer ? request.callback_id : request.error_id}};
+  const Payload& payload = answer ? *answer : Payload{answer.error()};
+  if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&payload)) {
+    reply["bytes"] = *bytes;
+  } else {
+    reply["value"] = std::get<JsonValue>(payload);
+  }
+  return to_json(reply);
 }
 
-std::string console_error_script(std::string_view problem) {
-  return "console.error(" + to_json("malformed ipc message: " + std::string(problem)) + ");";
+std::string channel_problem(std::string_view problem) {
+  return to_json({{"problem", "malformed ipc message: " + std::string(problem)}});
 }
 
 }  // namespace shell::bridge

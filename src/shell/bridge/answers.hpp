@@ -1,6 +1,7 @@
 #pragma once
 // How answers travel back to the page: as the HTTP response to a call on the
-// "ipc" scheme, or as a script run in the page's top-level frame.
+// "ipc" scheme, or as the reply to the one message on the "ipc" channel that
+// asked, which only the document that sent it receives.
 
 #include <string>
 #include <string_view>
@@ -23,9 +24,12 @@ HttpResponse key_refused(std::string_view allowed_origin);
 // The answer to a cross-origin preflight: POST with whatever headers it asks for.
 HttpResponse preflight(const HttpRequest& request, std::string_view allowed_origin);
 
-// Settles the page's pending call with the callback or error id of `request`.
-std::string answer_script(const InvokeRequest& request, const CommandAnswer& answer);
-// Logs a malformed message to the page's console.
-std::string console_error_script(std::string_view problem);
+// The reply that settles the page's pending call, a JSON object: the
+// callback or error id of `request` as "id", and the value as "value" (JSON)
+// or "bytes" (a list of byte values).
+std::string channel_answer(const InvokeRequest& request, const CommandAnswer& answer);
+// The reply to a malformed message, {"problem": "malformed ipc message: ..."},
+// which the bridge logs to the page's console.
+std::string channel_problem(std::string_view problem);
 
 }  // namespace shell::bridge

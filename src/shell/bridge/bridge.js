@@ -6,8 +6,23 @@
 // global later never sees it. The objects that carry it have no prototype,
 // so no setter, getter or toJSON a page puts on Object.prototype is called
 // with them.
+//
+// That holds only on the bridge's first run in a window. WebKit runs
+// document-start scripts again when a page rewrites its document with
+// document.open(), in the same window, among the page's own replacements of
+// JSON.parse and Function.prototype.bind. This global declaration is the
+// check: a second declaration of the name in the same window is an error
+// raised before any of the script runs, so the key's literal below is never
+// evaluated again. The page can neither remove the binding nor intercept the
+// check, and learns nothing from it.
+const shellBridgeStarted = true;
 (function () {
   "use strict";
+  // Nothing outside the window's own document. `window` and `top` are
+  // unforgeable, so no page script can make a child frame look like the top.
+  if (window.top !== window) {
+    return;
+  }
 
   const objectAssign = Object.assign;
   const objectCreate = Object.create;
@@ -17,14 +32,20 @@
   const arrayFrom = Array.from;
   const Uint8ArrayType = Uint8Array;
   const Uint32ArrayType = Uint32Array;
+  const ArrayBufferType = ArrayBuffer;
+  const CustomEventType = CustomEvent;
   const bind = (fn, self) => Function.prototype.bind.call(fn, self);
   const fetchRequest = bind(window.fetch, window);
   const getRandomValues = bind(crypto.getRandomValues, crypto);
+  const consoleError = bind(console.error, console);
 
   const processIpcMessage = __RAW_process_ipc_message_fn__;
   const osName = __TEMPLATE_os_name__;
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__;
   const invokeKey = __TEMPLATE_invoke_key__;
+  // The element on which this bridge and the shell's relay script exchange
+  // channel messages (see relayElement).
+  const relayTag = "zelvo-ipc-relay";
   const postToChannel = channelPoster();
 
   const ipcBase = "ipc://localhost/";
@@ -59,10 +80,65 @@
     pending.delete(call.errorId);
   }
 
-  // The message channel's postMessage, bound to its own object.
+  // Settles the call a channel reply is for; logs a malformed message's
+  // problem. The reply is this document's own, so reading it needs no care.
+  function receiveReply(text) {
+    if (typeof text !== "string" || text === "") {
+      return;
+    }
+    const reply = jsonParse(text);
+    if (typeof reply.problem === "string") {
+      consoleError(reply.problem);
+    } else if (reply.bytes !== undefined) {
+      const buffer = new ArrayBufferType(reply.bytes.length);
+      const view = new Uint8ArrayType(buffer);
+      for (let i = 0; i < reply.bytes.length; i++) {
+        view[i] = reply.bytes[i];
+      }
+      settle(reply.id, buffer);
+    } else {
+      settle(reply.id, reply.value);
+    }
+  }
+
+  // On WebKitGTK the "ipc" channel is open only to the shell's relay script,
+  // which runs in a script world of its own and only in the top-level frame,
+  // so no child frame can post on it. The relay and this bridge meet at
+  // document start, before any page script: whichever runs first leaves this
+  // element under the root element, the other takes it out of the document.
+  // Messages and replies then travel as events on an element no page script
+  // can reach.
+  function relayElement() {
+    const root = document.documentElement;
+    if (root === null) {
+      return null;
+    }
+    for (const child of root.children) {
+      if (child.localName === relayTag) {
+        child.remove();
+        return child;
+      }
+    }
+    const element = document.createElement(relayTag);
+    root.appendChild(element);
+    return element;
+  }
+
+  // A function posting one text on the message channel; each reply goes to
+  // receiveReply, and only the document that posted gets it.
   function channelPoster() {
-    const channel = osName === "windows" ? window.chrome.webview : window.webkit.messageHandlers.ipc;
-    return bind(channel.postMessage, channel);
+    if (osName === "windows") {
+      const channel = window.chrome.webview;
+      bind(channel.addEventListener, channel)("message", (event) => receiveReply(event.data));
+      return bind(channel.postMessage, channel);
+    }
+    const element = relayElement();
+    if (element === null) {
+      return () => {};
+    }
+    const dispatch = bind(element.dispatchEvent, element);
+    bind(element.addEventListener, element)("zelvo-ipc-reply", (event) => receiveReply(event.detail));
+    return (text) => dispatch(new CustomEventType("zelvo-ipc-message", plain({ detail: text })));
   }
 
   // A copy of `fields` and then `moreFields` on an object without a
@@ -158,9 +234,6 @@
   const api = {};
   const fixed = { writable: false, enumerable: false, configurable: false };
   objectDefineProperty(api, "invoke", plain({ value: invoke }, fixed));
-  // The shell's answers over the message channel call this with the id of
-  // the call's callback or error.
-  objectDefineProperty(api, "answer", plain({ value: settle }, fixed));
   objectDefineProperty(api, "fetchChannelData", plain({ value: fetchChannelData }, fixed));
   objectDefineProperty(window, "__shell", plain({ value: api }, fixed));
 })();

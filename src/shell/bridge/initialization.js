@@ -2,5 +2,9 @@
 // document before the page's scripts.
 (function () {
   "use strict";
+  // Only in the window's own document: `window` and `top` are unforgeable.
+  if (window.top !== window) {
+    return;
+  }
   __RAW_freeze_prototype__
 })();

@@ -2,7 +2,9 @@
 // read-only `window.__shell.labels`. Runs after the page bridge.
 (function () {
   "use strict";
-  if (window.__shell === undefined) {
+  // Only in the window's own document (`window` and `top` are unforgeable),
+  // and once: a run again after document.open() finds the labels there.
+  if (window.top !== window || window.__shell === undefined || "labels" in window.__shell) {
     return;
   }
   const labels = Object.freeze({

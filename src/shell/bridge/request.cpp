@@ -18,6 +18,32 @@ constexpr std::size_t kMaxIdLength = 64;
 
 using Parsed = std::expected<InvokeRequest, std::string>;
 
+// Whether no array or object in the JSON text nests deeper than `limit`,
+// found in one pass without parsing: brackets inside strings do not count.
+// A text that is not JSON may pass; the parser refuses it afterwards.
+bool nesting_within(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (in_string) {
+      if (c == '\\') ++at;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::string too_deep() {
+  return "JSON nests deeper than " + std::to_string(kRequestLimits.json_depth) + " levels";
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
     return std::tolower(x) == std::tolower(y);
@@ -76,6 +102,8 @@ std::expected<Payload, std::string> http_body(const HttpRequest& request) {
   const std::string type = media_type(*content_type);
   if (type == kBytesType) return Payload{request.body};
   if (type != kJsonType) return std::unexpected("unsupported Content-Type " + type);
+  const std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
+  if (!nesting_within(text, kRequestLimits.json_depth)) return std::unexpected(too_deep());
   JsonValue value = JsonValue::parse(request.body.begin(), request.body.end(), nullptr,
                                      /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::unexpected("request body is not valid JSON");
@@ -179,6 +207,9 @@ std::optional<std::string_view> find_header(const Headers& headers, std::string_
 
 std::expected<InvokeRequest, std::string> parse_http_request(const HttpRequest& request) {
   if (request.method != "POST") return std::unexpected("unsupported method " + request.method);
+  if (request.body.size() > kRequestLimits.body_bytes) {
+    return std::unexpected("request body is larger than " + std::to_string(kRequestLimits.body_bytes) + " bytes");
+  }
   std::optional<std::string> invoke_key;
   if (const auto key = find_header(request.headers, "Invoke-Key")) invoke_key = std::string(*key);
   return assemble({
@@ -192,6 +223,11 @@ std::expected<InvokeRequest, std::string> parse_http_request(const HttpRequest& 
 }
 
 std::expected<InvokeRequest, std::string> parse_channel_message(std::string_view message) {
+  if (message.size() > kRequestLimits.message_bytes) {
+    return std::unexpected("message is larger than " + std::to_string(kRequestLimits.message_bytes) + " bytes");
+  }
+  // One level more for the message object around the body.
+  if (!nesting_within(message, kRequestLimits.json_depth + 1)) return std::unexpected(too_deep());
   const JsonValue json = JsonValue::parse(message, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return std::unexpected("message is not valid JSON");
   if (!json.is_object()) return std::unexpected("message is not a JSON object");

@@ -19,10 +19,22 @@ bool constant_time_equal(std::string_view given, std::string_view expected) {
   return difference == 0;
 }
 
-// The value of the page's Access-Control-Allow-Origin: its own origin.
-std::string page_origin(const PageInfo& page) {
-  const auto url = url::Url::parse(page.url);
+// The serialised origin of a URL; "null" for an opaque or unparsable one.
+std::string origin_of(std::string_view text) {
+  const auto url = url::Url::parse(text);
   return url ? url->origin().serialize() : "null";
+}
+
+// The value of the page's Access-Control-Allow-Origin: its own origin.
+std::string page_origin(const PageInfo& page) { return origin_of(page.url); }
+
+// Whether an HTTP request comes from the top-level document's origin. A
+// browser sets the Origin header of every POST itself, so a child frame of
+// another origin cannot pass for the window's document; an opaque origin
+// ("null", a sandboxed frame's) never does.
+bool from_page_origin(const HttpRequest& request, std::string_view allowed_origin) {
+  const auto origin = find_header(request.headers, "Origin");
+  return origin && allowed_origin != "null" && origin_of(*origin) == allowed_origin;
 }
 
 CommandAnswer error(std::string text) { return std::unexpected(JsonValue(std::move(text))); }
@@ -39,24 +51,28 @@ RequestHandler::RequestHandler(RequestHandlerSettings settings, access::GuardedA
 HttpResponse RequestHandler::handle_http(const HttpRequest& request, const PageInfo& page) {
   const std::string allowed_origin = page_origin(page);
   if (request.method == "OPTIONS") return preflight(request, allowed_origin);
+  // The frame and the key come first, from the headers alone: a request that
+  // fails either costs no parsing of its body.
+  if (!from_page_origin(request, allowed_origin) || !key_matches(find_header(request.headers, "Invoke-Key"))) {
+    return key_refused(allowed_origin);
+  }
   const auto parsed = parse_http_request(request);
   if (!parsed) return malformed_request(parsed.error(), allowed_origin);
-  if (!key_matches(*parsed)) return key_refused(allowed_origin);
   return http_answer(answer(*parsed, page), allowed_origin);
 }
 
 std::optional<std::string> RequestHandler::handle_channel(std::string_view message,
                                                           const PageInfo& page) {
+  if (!page.from_top_level_document) return std::nullopt;
   const auto parsed = parse_channel_message(message);
-  if (!parsed) return console_error_script(parsed.error());
-  if (!key_matches(*parsed)) return std::nullopt;
-  return answer_script(*parsed, answer(*parsed, page));
+  if (!parsed) return channel_problem(parsed.error());
+  if (!key_matches(parsed->invoke_key)) return std::nullopt;
+  return channel_answer(*parsed, answer(*parsed, page));
 }
 
-bool RequestHandler::key_matches(const InvokeRequest& request) const {
+bool RequestHandler::key_matches(std::optional<std::string_view> key) const {
   // An unset key would otherwise match every request that carries none.
-  return !settings_.invoke_key.empty() && request.invoke_key &&
-         constant_time_equal(*request.invoke_key, settings_.invoke_key);
+  return !settings_.invoke_key.empty() && key && constant_time_equal(*key, settings_.invoke_key);
 }
 
 CommandAnswer RequestHandler::answer(const InvokeRequest& request, const PageInfo& page) {

@@ -1,8 +1,10 @@
 #pragma once
-// Answers every page request, whichever transport brought it: parse, decide
-// the request's origin, compare the invoke key in constant time, pass the
-// access gate, then hand the command to its group, to the channel-data queue
-// or to the application's command handler.
+// Answers every page request, whichever transport brought it: make sure it
+// comes from the top-level document, compare the invoke key in constant time
+// (on HTTP before the body is parsed), parse within the request limits,
+// decide the request's origin, pass the access gate, then hand the command
+// to its group, to the channel-data queue or to the application's command
+// handler.
 
 #include <expected>
 #include <functional>
@@ -54,11 +56,13 @@ class RequestHandler final : public PageRequests {
  public:
   RequestHandler(RequestHandlerSettings settings, access::GuardedAuthority authority);
 
-  // An OPTIONS preflight, or a call; a wrong or missing key gets an empty 403.
+  // An OPTIONS preflight, or a call; a request from another origin than the
+  // top-level document's, or with a wrong or missing key, gets an empty 403.
   HttpResponse handle_http(const HttpRequest& request, const PageInfo& page) override;
-  // The answer as a script for the page's top-level frame; a malformed
-  // message gets a script logging the problem to the page's console; a
-  // wrong or missing key gets nothing.
+  // The reply for the bridge of the document that sent the message (see
+  // channel_answer); a malformed message gets the problem for the page's
+  // console; a message not known to come from the top-level document, or
+  // with a wrong or missing key, gets nothing.
   std::optional<std::string> handle_channel(std::string_view message, const PageInfo& page) override;
 
   ChannelDataQueue& channel_data() { return channel_data_; }
@@ -68,7 +72,7 @@ class RequestHandler final : public PageRequests {
   // The answer to a call whose key matched.
   CommandAnswer answer(const InvokeRequest& request, const PageInfo& page);
   CommandAnswer fetch_channel_data(const InvokeRequest& request);
-  bool key_matches(const InvokeRequest& request) const;
+  bool key_matches(std::optional<std::string_view> key) const;
 
   RequestHandlerSettings settings_;
   access::GuardedAuthority authority_;

@@ -4,14 +4,19 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "shell/bridge/request.hpp"
 #include "shell/gtk/backend_gtk.hpp"
 #include "shell/window_spec.hpp"
+
+#include "embedded/ipc_relay_js.hpp"
 
 // The PEM certificate accepted for the application's host; empty unless the
 // build names one.
@@ -22,6 +27,8 @@ namespace shell::gtk {
 namespace {
 
 constexpr const char* kIpcName = "ipc";
+// The script world of the relay that alone sees the "ipc" channel.
+constexpr const char* kIpcWorld = "zelvo-ipc";
 // The web view's window, attached to the web view.
 constexpr const char* kHostKey = "zelvo-open-window";
 
@@ -29,20 +36,25 @@ OpenWindow* host_of(WebKitWebView* view) {
   return view != nullptr ? static_cast<OpenWindow*>(g_object_get_data(G_OBJECT(view), kHostKey)) : nullptr;
 }
 
-bridge::PageInfo page_info(const OpenWindow& host) {
+bridge::PageInfo page_info(const OpenWindow& host, bool from_top_level_document) {
   return bridge::PageInfo{
       .url = host.page_uri,
       .webview_label = host.label,
       .read_window_label = [label = host.label] { return label; },
+      .from_top_level_document = from_top_level_document,
   };
 }
 
-std::vector<std::uint8_t> read_all(GInputStream* stream) {
+// Reads the body in chunks and stops one byte past the size limit: an
+// oversized body is refused for its size without being read whole.
+std::vector<std::uint8_t> read_up_to_limit(GInputStream* stream) {
+  constexpr std::size_t kEnough = bridge::kRequestLimits.body_bytes + 1;
   std::vector<std::uint8_t> bytes;
   if (stream == nullptr) return bytes;
   std::array<std::uint8_t, 16384> chunk;
-  for (;;) {
-    const gssize read = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
+  while (bytes.size() < kEnough) {
+    const std::size_t wanted = std::min(chunk.size(), kEnough - bytes.size());
+    const gssize read = g_input_stream_read(stream, chunk.data(), wanted, nullptr, nullptr);
     if (read <= 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
   }
@@ -65,7 +77,7 @@ bridge::HttpRequest http_request(WebKitURISchemeRequest* request) {
         &http.headers);
   }
   GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-  http.body = read_all(body.get());
+  http.body = read_up_to_limit(body.get());
   return http;
 }
 
@@ -93,23 +105,40 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  finish(request, host->requests->handle_http(http_request(request), page_info(*host)));
+  // Which frame asked is not known here: the handler judges by the Origin header.
+  finish(request, host->requests->handle_http(http_request(request), page_info(*host, false)));
 }
 
-// A message on the "ipc" channel; its answer runs in the top-level frame.
-void on_ipc_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  auto* view = static_cast<WebKitWebView*>(data);
-  OpenWindow* host = host_of(view);
-  if (host == nullptr) return;
-  // The bridge posts texts; anything else goes to the handler as its JSON
-  // form, to be answered as the malformed message it is.
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  GMallocPtr<char> message(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
-  if (!message) return;
-  auto answer = host->requests->handle_channel(message.get(), page_info(*host));
-  if (answer)
-    webkit_web_view_evaluate_javascript(view, answer->c_str(), static_cast<gssize>(answer->size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+// A message on the "ipc" channel. Only the relay script sees the channel,
+// and only in the top-level frame, so the message is the top-level
+// document's; the reply goes to the document that posted it, and is dropped
+// when that document is gone. A dropped request gets an empty reply.
+gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                        gpointer data) {
+  std::string answer;
+  // The relay posts texts only.
+  if (OpenWindow* host = host_of(static_cast<WebKitWebView*>(data)); host != nullptr && jsc_value_is_string(value)) {
+    GMallocPtr<char> message(jsc_value_to_string(value));
+    answer = host->requests->handle_channel(message.get(), page_info(*host, true)).value_or("");
+  }
+  GObjectPtr<JSCValue> text(jsc_value_new_string(jsc_value_get_context(value), answer.c_str()));
+  webkit_script_message_reply_return_value(reply, text.get());
+  return TRUE;
+}
+
+// Opens the "ipc" channel to the relay's world alone, and adds the relay to
+// the top-level frame's documents.
+std::expected<void, std::string> open_ipc_channel(WebKitUserContentManager* scripts, WebKitWebView* view) {
+  const std::string source(embedded::ipc_relay_js);
+  WebKitUserScriptPtr relay(webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIpcWorld,
+                                                             nullptr, nullptr));
+  webkit_user_content_manager_add_script(scripts, relay.get());
+  g_signal_connect_object(scripts, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message), view,
+                          static_cast<GConnectFlags>(0));
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(scripts, kIpcName, kIpcWorld))
+    return std::unexpected(std::string("WebKitGTK refused the \"ipc\" message channel"));
+  return {};
 }
 
 GObjectPtr<WebKitUserContentManager> page_scripts(const WindowSetup& setup) {
@@ -274,10 +303,7 @@ std::expected<void, std::string> WebContext::add_webview(OpenWindow& host, const
   WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
   g_object_set_data(G_OBJECT(view), kHostKey, &host);
 
-  g_signal_connect_object(scripts.get(), "script-message-received::ipc", G_CALLBACK(on_ipc_message), view,
-                          static_cast<GConnectFlags>(0));
-  if (!webkit_user_content_manager_register_script_message_handler(scripts.get(), kIpcName))
-    return std::unexpected(std::string("WebKitGTK refused the \"ipc\" message channel"));
+  if (auto channel = open_ipc_channel(scripts.get(), view); !channel) return channel;
   if (auto drags = honour_app_regions(scripts.get(), view); !drags) return drags;
 
   track_page_uri(view);

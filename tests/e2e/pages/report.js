@@ -48,3 +48,39 @@ async function wrongKeyStatus() {
     return { failed: String(error) };
   }
 }
+
+// A call on the "ipc" scheme made by hand, with the key given and the body
+// as it stands: {status, body}, or {failed} when the browser stops it.
+async function rawCall(key, body) {
+  try {
+    const response = await fetch("ipc://localhost/ping", {
+      method: "POST",
+      body: body,
+      headers: { "Content-Type": "application/json", "Invoke-Key": key, "Callback-Id": "1", "Error-Id": "2" },
+    });
+    return { status: response.status, body: await response.text() };
+  } catch (error) {
+    return { failed: String(error) };
+  }
+}
+
+// The program's invoke key, once the test has read it from the program and
+// handed it to the server: what a page that stole it would hold.
+async function stolenKey() {
+  for (;;) {
+    const key = await (await fetch("/key", { cache: "no-store" })).text();
+    if (key !== "") {
+      return key;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// What a call settles with: {ok: value} or {error: text}.
+async function outcome(call) {
+  try {
+    return { ok: await call };
+  } catch (error) {
+    return { error: String(error) };
+  }
+}
