@@ -85,6 +85,13 @@ class Display:
                        capture_output=True)
         return path
 
+    def colours(self, path, points):
+        """The colours of a picture at `points` ((x, y) pairs), as RRGGBB."""
+        form = " ".join(f"%[hex:p{{{x},{y}}}]" for x, y in points)
+        shown = subprocess.run(["convert", str(path), "-format", form, "info:"], capture_output=True,
+                               text=True, check=True).stdout.split()
+        return [colour[:6] for colour in shown]
+
     def close(self):
         for process in (self.wm, self.xvfb):
             process.terminate()
@@ -99,7 +106,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         server = self.server.owner
         server.record(self, None)
         path = self.path.split("?")[0]
-        app_page = "regions.html" if server.scenario == "regions" else "clock.html"
+        app_page = {"regions": "regions.html", "motion": "motion.html"}.get(server.scenario, "clock.html")
         page = {"/": app_page, "/frame": "foreign.html", "/other": "foreign.html",
                 "/report.js": "report.js"}.get(path)
         if page is None:
