@@ -276,6 +276,14 @@ def differing_pixels(first, second):
         return -1  # not comparable, e.g. of different sizes
 
 
+def largest_difference(first, second):
+    """The largest difference of a colour channel between the pictures, of 255."""
+    done = subprocess.run(["compare", "-metric", "PAE", str(first), str(second), "null:"],
+                          capture_output=True, text=True)
+    found = re.search(r"\(([0-9.e-]+)\)", done.stderr)
+    return round(float(found.group(1)) * 255) if found else -1
+
+
 def long_run(programs, server, port, scratch):
     """Both programs at once, each on a display of its own, for 30 minutes:
     the bare host on the server's second port, so their reports differ by origin."""
@@ -295,9 +303,13 @@ def long_run(programs, server, port, scratch):
         for seconds in LONG_SAMPLES:
             for name, (_, process, _) in started.items():
                 time.sleep(max(0.0, loaded[name] + seconds - time.monotonic()))
-                samples[name][seconds] = memory_mib(process_tree(process.pid))
+                pids = process_tree(process.pid)
+                samples[name][seconds] = memory_mib(pids) | {
+                    "by process": {role(pid, process.pid): memory_mib([pid])["rss"] for pid in pids}}
             print(f"  {seconds / 60:4.0f} min: " + "; ".join(
-                f"{name} RSS {s[seconds]['rss']:.1f} MiB PSS {s[seconds]['pss']:.1f} MiB" for name, s in samples.items())
+                f"{name} RSS {s[seconds]['rss']:.1f} MiB (" + ", ".join(
+                    f"{r} {rss:.1f}" for r, rss in sorted(s[seconds]["by process"].items()))
+                + f") PSS {s[seconds]['pss']:.1f} MiB" for name, s in samples.items())
                 + f"  (load {os.getloadavg()[0]:.1f})", flush=True)
         return samples
     finally:
@@ -396,9 +408,11 @@ def main():
         shots = {name: still_screenshot(program, display, server, scratch / f"still-{name}".replace(" ", "-"),
                                         build_dir / f"clock-{name}.png".replace(" ", "-"))
                  for name, program in programs.items()}
-        differ = differing_pixels(shots[BARE], shots[ZELVO])
+        differ, most = differing_pixels(shots[BARE], shots[ZELVO]), largest_difference(shots[BARE], shots[ZELVO])
         extra.append(f"\nclock page screenshots ({shots[BARE]}, {shots[ZELVO]}): "
-                     + ("identical" if differ == 0 else f"{differ} pixels differ" if differ > 0 else "not comparable"))
+                     + ("identical" if differ == 0 else
+                        f"{differ} pixels differ, by at most {most}/255 in a colour channel" if differ > 0 else
+                        "not comparable"))
         if args.long:
             print("30-minute run, both programs at once:", flush=True)
             samples = long_run(programs, server, port, scratch)

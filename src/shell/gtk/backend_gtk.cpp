@@ -20,7 +20,7 @@ std::expected<void, std::string> GtkBackend::init_event_loop() {
 }
 
 // WebKitGTK starts its processes with the first web context, which needs the
-// profile folder; that is made just before the first window.
+// profile folder; that is made with the first window.
 std::expected<void, std::string> GtkBackend::init_webview_runtime(const ShellConfig&) { return {}; }
 
 // GDK scales logical pixels to the monitor by itself; there is nothing to declare.
@@ -33,14 +33,12 @@ std::optional<std::filesystem::path> GtkBackend::user_data_dir() const {
   return std::filesystem::path(dir);
 }
 
+// The page scripts are made before the window, the web context only once the
+// window is on its way to the screen: WebKitGTK sets up its GL display when
+// the first web context is made (even for pages it will not composite), which
+// would otherwise keep the window off the screen for that long, for no gain
+// in the page's load (see the notes in bench/README.md).
 std::expected<void, std::string> GtkBackend::create_window(const WindowSetup& setup) {
-  // Whatever does not need the window is made before it, so the web view
-  // can load its page as soon as it exists.
-  if (!web_context_) {
-    auto context = WebContext::create(setup);
-    if (!context) return std::unexpected(std::move(context.error()));
-    web_context_ = std::move(*context);
-  }
   GObjectPtr<WebKitUserContentManager> scripts = user_content(setup);
   GtkWidget* window = create_toplevel(setup.spec, setup.icon);
   if (window == nullptr) return std::unexpected(std::string("GTK could not create the window"));
@@ -53,6 +51,11 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowSetup& se
                      gone->backend->forget(gone);
                    }),
                    &host);
+  if (!web_context_) {
+    auto context = WebContext::create(setup);
+    if (!context) return std::unexpected(std::move(context.error()));
+    web_context_ = std::move(*context);
+  }
   return web_context_->add_webview(host, setup, std::move(scripts));
 }
 
