@@ -148,7 +148,7 @@ void track_page_uri(WebKitWebView* view) {
 // Scripts on, developer tools off, media without a user gesture, the
 // default user agent. Pages are drawn without hardware acceleration: for a
 // small window whose page changes a little every second, compositing costs
-// about a fifth more memory and a third more CPU, and draws the same
+// about a quarter more memory and a third more CPU, and draws the same
 // picture (see the notes in bench/README.md).
 void apply_settings(WebKitWebView* view) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
