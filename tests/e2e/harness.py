@@ -93,6 +93,13 @@ class Display:
                        capture_output=True)
         return path
 
+    def colours(self, path, points):
+        """The colours of a picture at `points` ((x, y) pairs), as RRGGBB."""
+        form = " ".join(f"%[hex:p{{{x},{y}}}]" for x, y in points)
+        shown = subprocess.run(["convert", str(path), "-format", form, "info:"], capture_output=True,
+                               text=True, check=True).stdout.split()
+        return [colour[:6] for colour in shown]
+
     def close(self):
         for process in (self.wm, self.xvfb):
             process.terminate()
@@ -100,7 +107,7 @@ class Display:
 
 
 # The app's page for each scenario that has one of its own.
-SCENARIO_PAGES = {"regions": "regions.html", "linked": "linked.html",
+SCENARIO_PAGES = {"regions": "regions.html", "linked": "linked.html", "motion": "motion.html",
                   "download": "contained.html", "broken-download": "contained.html", "fullscreen": "contained.html",
                   **dict.fromkeys(("rewrite", "frames", "limits-http", "limits-channel", "leave"), "hostile.html")}
 # Responses that are downloads, by path: (body, whether all of it is sent).

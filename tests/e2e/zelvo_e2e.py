@@ -262,6 +262,48 @@ class DragAreas(ZelvoTest):
         return self.display.position(window)
 
 
+# Where the drawing fixture's window must show which colour.
+DRAWN_TABLE = (
+    ("the canvas's fill", (35, 35), "FF0000"),
+    ("the square drawn over it", (85, 85), "0000FF"),
+    ("the turned and moved box", (160, 110), "00C000"),
+    ("beside the turned box, inside it unturned", (135, 85), "FFFFFF"),
+    ("where the box is laid out", (160, 25), "FFFFFF"),
+    ("where the sliding box ends", (365, 30), "FF00FF"),
+    ("where the sliding box starts", (245, 30), "FFFFFF"),
+)
+BLINKING_AT, BLINKING_COLOURS = (250, 140), {"FF8000", "000080"}
+
+
+class Drawing(ZelvoTest):
+    def test_canvas_transforms_and_css_animations_are_drawn(self):
+        zelvo = self.start("motion")
+        window = self.window_of(zelvo)
+        self.server.report("slid")
+        shot = ARTIFACTS / "zelvo-drawing.png"
+        points = [at for _, at, _ in DRAWN_TABLE]
+        expected = [colour for _, _, colour in DRAWN_TABLE]
+
+        def drawn():
+            return self.display.colours(self.display.screenshot(shot, window), points) == expected
+        try:
+            wait_until("the fixture drawn as it should be", drawn, deadline=10)
+        finally:
+            for (what, _, colour), shown in zip(DRAWN_TABLE, self.display.colours(shot, points)):
+                with self.subTest(what):
+                    self.assertEqual(shown, colour)
+
+        with self.subTest("the endless animation goes on being drawn"):
+            seen = set()
+
+            def both_seen():
+                seen.update(self.display.colours(self.display.screenshot(shot, window), [BLINKING_AT]))
+                return seen >= BLINKING_COLOURS
+            wait_until(f"the blinking box in {BLINKING_COLOURS}", both_seen, deadline=10, interval=0.1)
+            self.assertEqual(seen, BLINKING_COLOURS)
+        self.close_and_expect_exit_0(zelvo, window)
+
+
 class Persistence(ZelvoTest):
     def test_cookies_and_storage_survive_a_restart(self):
         data_home = self.workspace.folder("persist/data")

@@ -51,12 +51,15 @@ void on_drag_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointe
 
 }  // namespace
 
-std::expected<void, std::string> honour_app_regions(WebKitUserContentManager* scripts, WebKitWebView* view) {
+void add_app_region_script(WebKitUserContentManager* scripts) {
   const std::string source(embedded::app_region_js);
   WebKitUserScriptPtr script(webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                               kAppRegionWorld, nullptr, nullptr));
   webkit_user_content_manager_add_script(scripts, script.get());
+}
+
+std::expected<void, std::string> honour_app_regions(WebKitUserContentManager* scripts, WebKitWebView* view) {
   g_signal_connect_object(scripts, "script-message-received::drag", G_CALLBACK(on_drag_message), view,
                           static_cast<GConnectFlags>(0));
   if (!webkit_user_content_manager_register_script_message_handler_in_world(scripts, kDragName, kAppRegionWorld))

@@ -60,7 +60,13 @@ std::optional<std::filesystem::path> GtkBackend::user_data_dir() const {
   return std::filesystem::path(dir);
 }
 
+// The page scripts are made before the window, the web context only once the
+// window is on its way to the screen: WebKitGTK sets up its GL display when
+// the first web context is made (even for pages it will not composite), which
+// would otherwise keep the window off the screen for that long, for no gain
+// in the page's load (see the notes in bench/README.md).
 std::expected<void, std::string> GtkBackend::create_window(const WindowSetup& setup) {
+  GObjectPtr<WebKitUserContentManager> scripts = user_content(setup);
   GtkWidget* window = create_toplevel(setup.spec, setup.icon);
   if (window == nullptr) return std::unexpected(std::string("GTK could not create the window"));
   // The window reaches the screen now, while the web view is still being made.
@@ -78,7 +84,7 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowSetup& se
     if (!context) return std::unexpected(std::move(context.error()));
     web_context_ = std::move(*context);
   }
-  return web_context_->add_webview(host, setup);
+  return web_context_->add_webview(host, setup, std::move(scripts));
 }
 
 void GtkBackend::forget(OpenWindow* window) {

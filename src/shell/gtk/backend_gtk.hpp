@@ -37,27 +37,25 @@ struct OpenWindow {
 class WebContext {
  public:
   static std::expected<std::unique_ptr<WebContext>, std::string> create(const WindowSetup& setup);
-  // Puts a web view into the window, gives it the keyboard focus and sends
-  // it to the setup's URL.
-  std::expected<void, std::string> add_webview(OpenWindow& host, const WindowSetup& setup);
+  // Puts a web view with `scripts` (from user_content) into the window,
+  // gives it the keyboard focus and sends it to the setup's URL.
+  std::expected<void, std::string> add_webview(OpenWindow& host, const WindowSetup& setup,
+                                               GObjectPtr<WebKitUserContentManager> scripts);
 
  private:
-  WebContext(GObjectPtr<WebKitWebContext> context, std::optional<std::string> app_host);
+  explicit WebContext(GObjectPtr<WebKitWebContext> context);
 
   GObjectPtr<WebKitWebContext> context_;
-  // Absent unless the build embeds a trusted test certificate.
-  GObjectPtr<GTlsCertificate> trusted_certificate_;
-  std::optional<std::string> app_host_;
-
-  // "load-failed-with-tls-errors": accepts the trusted certificate for the
-  // application's host and loads the page again.
-  static gboolean accept_trusted_certificate(WebKitWebView* view, const char* failing_uri,
-                                             GTlsCertificate* certificate, GTlsCertificateFlags errors,
-                                             gpointer self);
 };
 
-// Lets the page's app-region drag areas move the web view's window: adds the
-// page script that finds them to `scripts` and opens its "drag" channel.
+// The user content manager of a web view yet to be made, with every page
+// script it runs; needs neither the web view nor its window.
+GObjectPtr<WebKitUserContentManager> user_content(const WindowSetup& setup);
+
+// Adds the page script that finds the page's app-region drag areas.
+void add_app_region_script(WebKitUserContentManager* scripts);
+// Lets those drag areas move the web view's window: opens the script's
+// "drag" channel.
 std::expected<void, std::string> honour_app_regions(WebKitUserContentManager* scripts, WebKitWebView* view);
 
 // Every download the page starts waits for the user to choose in a save

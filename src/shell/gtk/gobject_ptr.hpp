@@ -27,7 +27,6 @@ using GMallocPtr = std::unique_ptr<T, Release<g_free>>;
 
 using GErrorPtr = std::unique_ptr<GError, Release<g_error_free>>;
 using GBytesPtr = std::unique_ptr<GBytes, Release<g_bytes_unref>>;
-using GUriPtr = std::unique_ptr<GUri, Release<g_uri_unref>>;
 using WebKitUserScriptPtr = std::unique_ptr<WebKitUserScript, Release<webkit_user_script_unref>>;
 
 }  // namespace shell::gtk

@@ -175,12 +175,16 @@ void track_page_uri(WebKitWebView* view) {
 }
 
 // Scripts on, developer tools off, media without a user gesture, the
-// default user agent.
+// default user agent. Pages are drawn without hardware acceleration: for a
+// small window whose page changes a little every second, compositing costs
+// about a quarter more memory and a third more CPU, and draws the same
+// picture (see the notes in bench/README.md).
 void apply_settings(WebKitWebView* view) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 // Zoom stays at 100%: pinch gestures and control-wheel never reach the web
@@ -234,32 +238,9 @@ void contain_page(WebKitWebView* view) {
                    nullptr);
 }
 
-std::string host_of_uri(const char* uri) {
-  const GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
-  if (!parsed) return {};
-  const char* host = g_uri_get_host(parsed.get());
-  return host != nullptr ? host : "";
-}
-
 }  // namespace
 
-// Only a top-level load reports its TLS failure here; the exception WebKit
-// records is for the host, so the page's other requests to it pass too.
-gboolean WebContext::accept_trusted_certificate(WebKitWebView* view, const char* failing_uri,
-                                                GTlsCertificate* certificate, GTlsCertificateFlags,
-                                                gpointer self) {
-  auto* context = static_cast<WebContext*>(self);
-  const std::string host = host_of_uri(failing_uri);
-  if (!context->trusted_certificate_ || !context->app_host_ || host != *context->app_host_ ||
-      !g_tls_certificate_is_same(certificate, context->trusted_certificate_.get()))
-    return FALSE;
-  webkit_web_context_allow_tls_certificate_for_host(context->context_.get(), certificate, host.c_str());
-  webkit_web_view_load_uri(view, failing_uri);
-  return TRUE;
-}
-
-WebContext::WebContext(GObjectPtr<WebKitWebContext> context, std::optional<std::string> app_host)
-    : context_(std::move(context)), app_host_(std::move(app_host)) {}
+WebContext::WebContext(GObjectPtr<WebKitWebContext> context) : context_(std::move(context)) {}
 
 std::expected<std::unique_ptr<WebContext>, std::string> WebContext::create(const WindowSetup& setup) {
   GObjectPtr<WebKitWebContext> context;
@@ -282,21 +263,30 @@ std::expected<std::unique_ptr<WebContext>, std::string> WebContext::create(const
   webkit_security_manager_register_uri_scheme_as_secure(security, kIpcName);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcName);
 
-  std::unique_ptr<WebContext> web(new WebContext(std::move(context), setup.app_host));
   if (!embedded::trusted_test_cert.empty()) {
     const std::string pem(embedded::trusted_test_cert);
     GError* error = nullptr;
-    web->trusted_certificate_.reset(g_tls_certificate_new_from_pem(pem.c_str(), -1, &error));
+    GObjectPtr<GTlsCertificate> trusted(g_tls_certificate_new_from_pem(pem.c_str(), -1, &error));
     if (error != nullptr) {
       GErrorPtr owned(error);
       return std::unexpected("the trusted test certificate does not load: " + std::string(owned->message));
     }
+    // Trusted before the first load, so the first handshake already
+    // succeeds; for the application's host only, whatever its port.
+    if (setup.app_host)
+      webkit_web_context_allow_tls_certificate_for_host(context.get(), trusted.get(), setup.app_host->c_str());
   }
-  return web;
+  return std::unique_ptr<WebContext>(new WebContext(std::move(context)));
 }
 
-std::expected<void, std::string> WebContext::add_webview(OpenWindow& host, const WindowSetup& setup) {
+GObjectPtr<WebKitUserContentManager> user_content(const WindowSetup& setup) {
   GObjectPtr<WebKitUserContentManager> scripts = page_scripts(setup);
+  add_app_region_script(scripts.get());
+  return scripts;
+}
+
+std::expected<void, std::string> WebContext::add_webview(OpenWindow& host, const WindowSetup& setup,
+                                                         GObjectPtr<WebKitUserContentManager> scripts) {
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                               "user-content-manager", scripts.get(), nullptr));
   if (widget == nullptr) return std::unexpected(std::string("WebKitGTK could not create the web view"));
@@ -311,7 +301,6 @@ std::expected<void, std::string> WebContext::add_webview(OpenWindow& host, const
   pin_zoom(view);
   refuse_foreign_drops(view);
   contain_page(view);
-  if (trusted_certificate_) g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(accept_trusted_certificate), this);
 
   gtk_container_add(GTK_CONTAINER(host.window), widget);
   gtk_widget_show(widget);
