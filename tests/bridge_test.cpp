@@ -281,6 +281,8 @@ TEST(RequestHandlerHttp, MalformedRequestsGetTheirPlainTextReason) {
       {"GET method", [](HttpRequest& r) { r.method = "GET"; }, "unsupported method GET"},
       {"other scheme", [](HttpRequest& r) { r.uri = "https://localhost/greet"; }, "request URL is not ipc://localhost/<command>"},
       {"other host", [](HttpRequest& r) { r.uri = "ipc://example.com/greet"; }, "request URL is not ipc://localhost/<command>"},
+      {"plain HTTP elsewhere", [](HttpRequest& r) { r.uri = "http://localhost/greet"; }, "request URL is not ipc://localhost/<command>"},
+      {"HTTPS form", [](HttpRequest& r) { r.uri = "https://ipc.localhost/greet"; }, "request URL is not ipc://localhost/<command>"},
       {"with a query", [](HttpRequest& r) { r.uri = "ipc://localhost/greet?x=1"; }, "request URL is not ipc://localhost/<command>"},
       {"not a URL", [](HttpRequest& r) { r.uri = "greet"; }, "request URL is not ipc://localhost/<command>"},
       {"no command", [](HttpRequest& r) { r.uri = "ipc://localhost/"; }, "missing command key"},
@@ -318,6 +320,9 @@ TEST(RequestHandlerHttp, RequestsAreReadAsTheBridgeMayWriteThem) {
     if (name == "content-type") value = "Application/JSON; charset=UTF-8";
   }
   request.uri = "IPC://localhost/%65cho";
+  EXPECT_TRUE(read_http(handler.handle_http(request, page_at(kLocalPage))).ok);
+  // The form a web view that reaches the shell's schemes over HTTP uses.
+  request.uri = "http://IPC.localhost/%65cho";
   EXPECT_TRUE(read_http(handler.handle_http(request, page_at(kLocalPage))).ok);
 
   // Raw bytes in, raw bytes out.
