@@ -240,6 +240,7 @@ class Controller final : public Versioned<ICoreWebView2Controller, ICoreWebView2
   UniqueCom<Webview> webview;
   std::vector<RECT> bounds;
   std::optional<BOOL> external_drop;
+  int moves = 0;
   bool closed = false;
 
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT rect) override {
@@ -248,6 +249,10 @@ class Controller final : public Versioned<ICoreWebView2Controller, ICoreWebView2
   }
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
     log_.push_back(L"focus");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    ++moves;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Close() override {
@@ -279,7 +284,6 @@ class Controller final : public Versioned<ICoreWebView2Controller, ICoreWebView2
   HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND *) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR *) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_RasterizationScale(double *) override { return E_NOTIMPL; }

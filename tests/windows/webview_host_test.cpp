@@ -253,7 +253,7 @@ TEST_F(WebviewHostTest, ScriptsComeInOrderThenTheFocusThenTheWindowsUrl) {
   EXPECT_EQ(log, (fakes::Log{L"focus", L"navigate https://clock.example.com/?minimal=1"}));
 }
 
-TEST_F(WebviewHostTest, TheWebViewFillsTheChildWindowAndFollowsItsSize) {
+TEST_F(WebviewHostTest, TheWebViewFillsTheChildWindowAndFollowsItsSizeAndPlace) {
   start();
   RECT client{};
   GetClientRect(child.get(), &client);
@@ -263,6 +263,8 @@ TEST_F(WebviewHostTest, TheWebViewFillsTheChildWindowAndFollowsItsSize) {
   const RECT resized{0, 0, 640, 320};
   host->resize(resized);
   EXPECT_TRUE(EqualRect(&controller().bounds.back(), &resized));
+  host->moved();
+  EXPECT_EQ(controller().moves, 1);
 }
 
 TEST_F(WebviewHostTest, RequestsOnTheIpcSchemeGoThroughTheRequestHandler) {
@@ -357,10 +359,12 @@ TEST_F(WebviewHostTest, ACloseRequestDestroysOnlyTheChildWindow) {
   EXPECT_FALSE(IsWindow(child.get()));
   EXPECT_TRUE(IsWindow(parent.get()));
 
-  // The window's later size changes find no web view.
+  // The window's later moves and size changes find no web view.
   const std::size_t placed = controller().bounds.size();
   host->resize(RECT{0, 0, 100, 100});
+  host->moved();
   EXPECT_EQ(controller().bounds.size(), placed);
+  EXPECT_EQ(controller().moves, 0);
 }
 
 TEST_F(WebviewHostTest, EachFailingStepIsReportedOnceWithItsResultAndText) {

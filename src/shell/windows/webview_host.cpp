@@ -349,4 +349,8 @@ void WebviewHost::resize(const RECT& child_client) {
   if (state_->controller) state_->controller->put_Bounds(child_client);
 }
 
+void WebviewHost::moved() {
+  if (state_->controller) state_->controller->NotifyParentWindowPositionChanged();
+}
+
 }  // namespace shell::windows

@@ -49,6 +49,9 @@ class WebviewHost {
 
   // The child window's new client area; the web view follows it.
   void resize(const RECT& child_client);
+  // The window has moved on the screen (WM_MOVE): WebView2 places its
+  // pop-ups (menus, dropdowns) and accessibility data by it.
+  void moved();
 
   struct State;
 
