@@ -440,11 +440,11 @@ std::string shell_quoted(std::string_view text) {
   return quoted + "'";
 }
 
-BridgeSent run_bridge(std::string_view arguments, std::string_view page_script = "") {
+BridgeSent run_bridge(std::string_view arguments, std::string_view page_script = "", std::string_view os_name = "linux") {
   const auto rendered = zelvo::render_ipc_init_script({
       .bridge_template = bridge_template(),
       .process_ipc_message_fn = process_ipc_message_fn(),
-      .os_name = "linux",
+      .os_name = os_name,
       .fetch_channel_data_command = access::kChannelFetchCommand,
       .invoke_key = kKey,
   });
@@ -519,6 +519,16 @@ TEST(BridgeUnderNode, BothTransportsGiveTheCommandTheSameArguments) {
                    expected, "channel " + std::string(c.arguments) + ": " + sent.posted);
     EXPECT_EQ(commands.runs, 2) << c.arguments;
   }
+}
+
+TEST(BridgeUnderNode, OnWindowsTheSchemeIsReachedOverHttpAndTheChannelIsWebView2s) {
+  EchoCommands commands;
+  auto handler = make_handler({}, commands.handler());
+  const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", "", "windows");
+  EXPECT_EQ(sent.request.uri, "http://ipc.localhost/echo");
+  const Settled expected{.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}};
+  expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))), expected, "HTTP");
+  EXPECT_FALSE(sent.posted.empty());  // posted to window.chrome.webview once the scheme failed
 }
 
 // A page script that replaces, after the bridge has started, every global
