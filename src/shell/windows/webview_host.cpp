@@ -237,8 +237,10 @@ void show_page(State& state) {
     fail(state, result, "WebView2 refused to go to the window's URL");
 }
 
+constexpr std::string_view kScriptRefused = "WebView2 refused a page script";
+
 HRESULT on_script_added(const SharedState& state, HRESULT result, LPCWSTR) {
-  if (FAILED(result)) fail(*state, result, "WebView2 refused a page script");
+  if (FAILED(result)) fail(*state, result, kScriptRefused);
   if (--state->scripts_pending == 0 && !state->failed && state->webview) show_page(*state);
   return S_OK;
 }
@@ -272,7 +274,7 @@ constexpr std::array<SetupStep, 6> kSetupSteps{{
     {"WebView2 could not fill the window", fill_child},
     {"WebView2 refused the page's handlers", contain_page},
     {"WebView2 refused the bridge's handlers", serve_bridge},
-    {"WebView2 refused a page script", add_scripts},
+    {kScriptRefused, add_scripts},
 }};
 
 constexpr std::string_view kNoEnvironment = "WebView2 could not create its environment";

@@ -53,6 +53,7 @@ class WebviewHost {
   // pop-ups (menus, dropdowns) and accessibility data by it.
   void moved();
 
+  // Defined with the host's code, which names it outside the class.
   struct State;
 
  private:
