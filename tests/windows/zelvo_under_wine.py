@@ -83,8 +83,9 @@ def icons_of(display, window):
 def link_position(display, window):
     """A point on the window's link: on the longest row of link-blue pixels
     (its underline), at the middle, a little above it."""
-    shot = display.screenshot(ARTIFACTS / "dialog.png", window)
-    pixels = subprocess.run(["convert", str(shot), "txt:-"], capture_output=True, text=True, check=True).stdout
+    display.screenshot(ARTIFACTS / "dialog.png", window)
+    pixels = subprocess.run(["import", "-window", window, "txt:-"], env=display.env, capture_output=True,
+                            text=True, check=True).stdout
     rows = {}
     for match in re.finditer(r"^(\d+),(\d+): \((\d+),(\d+),(\d+)", pixels, re.MULTILINE):
         x, y, red, _, blue = map(int, match.groups())
