@@ -281,6 +281,8 @@ TEST(RequestHandlerHttp, MalformedRequestsGetTheirPlainTextReason) {
       {"GET method", [](HttpRequest& r) { r.method = "GET"; }, "unsupported method GET"},
       {"other scheme", [](HttpRequest& r) { r.uri = "https://localhost/greet"; }, "request URL is not ipc://localhost/<command>"},
       {"other host", [](HttpRequest& r) { r.uri = "ipc://example.com/greet"; }, "request URL is not ipc://localhost/<command>"},
+      {"plain HTTP elsewhere", [](HttpRequest& r) { r.uri = "http://localhost/greet"; }, "request URL is not ipc://localhost/<command>"},
+      {"HTTPS form", [](HttpRequest& r) { r.uri = "https://ipc.localhost/greet"; }, "request URL is not ipc://localhost/<command>"},
       {"with a query", [](HttpRequest& r) { r.uri = "ipc://localhost/greet?x=1"; }, "request URL is not ipc://localhost/<command>"},
       {"not a URL", [](HttpRequest& r) { r.uri = "greet"; }, "request URL is not ipc://localhost/<command>"},
       {"no command", [](HttpRequest& r) { r.uri = "ipc://localhost/"; }, "missing command key"},
@@ -318,6 +320,9 @@ TEST(RequestHandlerHttp, RequestsAreReadAsTheBridgeMayWriteThem) {
     if (name == "content-type") value = "Application/JSON; charset=UTF-8";
   }
   request.uri = "IPC://localhost/%65cho";
+  EXPECT_TRUE(read_http(handler.handle_http(request, page_at(kLocalPage))).ok);
+  // The form a web view that reaches the shell's schemes over HTTP uses.
+  request.uri = "http://IPC.localhost/%65cho";
   EXPECT_TRUE(read_http(handler.handle_http(request, page_at(kLocalPage))).ok);
 
   // Raw bytes in, raw bytes out.
@@ -435,11 +440,11 @@ std::string shell_quoted(std::string_view text) {
   return quoted + "'";
 }
 
-BridgeSent run_bridge(std::string_view arguments, std::string_view page_script = "") {
+BridgeSent run_bridge(std::string_view arguments, std::string_view page_script = "", std::string_view os_name = "linux") {
   const auto rendered = zelvo::render_ipc_init_script({
       .bridge_template = bridge_template(),
       .process_ipc_message_fn = process_ipc_message_fn(),
-      .os_name = "linux",
+      .os_name = os_name,
       .fetch_channel_data_command = access::kChannelFetchCommand,
       .invoke_key = kKey,
   });
@@ -514,6 +519,16 @@ TEST(BridgeUnderNode, BothTransportsGiveTheCommandTheSameArguments) {
                    expected, "channel " + std::string(c.arguments) + ": " + sent.posted);
     EXPECT_EQ(commands.runs, 2) << c.arguments;
   }
+}
+
+TEST(BridgeUnderNode, OnWindowsTheSchemeIsReachedOverHttpAndTheChannelIsWebView2s) {
+  EchoCommands commands;
+  auto handler = make_handler({}, commands.handler());
+  const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", "", "windows");
+  EXPECT_EQ(sent.request.uri, "http://ipc.localhost/echo");
+  const Settled expected{.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}};
+  expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))), expected, "HTTP");
+  EXPECT_FALSE(sent.posted.empty());  // posted to window.chrome.webview once the scheme failed
 }
 
 // A page script that replaces, after the bridge has started, every global

@@ -1,5 +1,5 @@
 // Runs the rendered page bridge as a page would meet it: the "ipc" message
-// channel is a stub that keeps what is posted, and the "ipc" scheme fails
+// channel (WebKit's or WebView2's) is a stub that keeps what is posted, and the "ipc" scheme fails
 // after its request was read, so a call goes out both ways. Usage:
 //   node bridge_under_node.js <bridge file> <arguments expression> [page script]
 // The page script runs after the bridge, before the call, as a page's own
@@ -25,6 +25,7 @@ const initMembers = ["body", "cache", "credentials", "headers", "integrity", "ke
 const seen = record({ request: null, posted: null });
 globalThis.window = globalThis;
 window.webkit = { messageHandlers: { ipc: { postMessage(message) { seen.posted = message; } } } };
+window.chrome = { webview: { postMessage(message) { seen.posted = message; } } };
 window.fetch = function (url, init) {
   const read = record({});
   for (const name of initMembers) {

@@ -129,6 +129,11 @@ void WindowsBackend::end_for_missing_runtime(HWND owner, const std::string& why)
   platform::fatal("the WebView2 runtime is missing: " + why);
 }
 
+void WindowsBackend::webview_failed(HWND window, const WebviewFailure& failure) const {
+  if (is_runtime_missing(failure.result)) end_for_missing_runtime(window, failure.message);
+  platform::fatal("the web view could not be set up: " + failure.message);
+}
+
 void WindowsBackend::forget(const OpenWindow& window) {
   windows_.remove_if([&window](OpenWindow& open) {
     if (&open != &window) return false;

@@ -19,6 +19,7 @@
 #include "shell/backend.hpp"
 #include "shell/bundle_settings.hpp"
 #include "shell/windows/webview2_sdk.hpp"
+#include "shell/windows/webview_host.hpp"
 
 namespace shell::windows {
 
@@ -44,7 +45,7 @@ using IconHandle = platform::Owned<HICON, DestroyIcon>;
 struct Webview2Loader {
   ModuleHandle module;
   decltype(&GetAvailableCoreWebView2BrowserVersionString) query_version = nullptr;
-  decltype(&CreateCoreWebView2EnvironmentWithOptions) create_environment = nullptr;
+  CreateEnvironment create_environment = nullptr;
 };
 
 // Loads kLoaderFile from the program's folder and finds both entry points;
@@ -106,11 +107,12 @@ struct OpenWindow {
   std::optional<double> min_height;
   WindowHandle window;
   HWND webview_area = nullptr;  // destroyed with the window, or earlier by the web view's host
+  std::unique_ptr<WebviewHost> webview;  // dropped when the window is destroyed
 
   // WM_GETMINMAXINFO: the minimum inner size, each limit by itself, at the
   // window's DPI with its frame around it; no maximum of its own.
   void limit_tracking(MINMAXINFO& limits) const;
-  // The web-view area fills the client area.
+  // The web-view area, and the web view in it, fill the client area.
   void fit_webview_area() const;
 };
 
@@ -145,6 +147,9 @@ class WindowsBackend final : public Backend {
  private:
   // Shows the dialog over the window, then ends the process with 101.
   [[noreturn]] void end_for_missing_runtime(HWND owner, const std::string& why) const;
+  // A step of the web view's set-up failed: the dialog road when the runtime
+  // is missing, else the end of the process with 101.
+  [[noreturn]] void webview_failed(HWND window, const WebviewFailure& failure) const;
 
   std::unique_ptr<ComApartment> apartment_;
   Webview2Loader loader_;

@@ -33,7 +33,27 @@
   X(ICoreWebView2Settings5)                             \
   X(ICoreWebView2Settings9)                             \
   X(ICoreWebView2Frame2)                                \
-  X(ICoreWebView2WebResourceRequestedEventArgs2)
+  X(ICoreWebView2WebResourceRequestedEventArgs)         \
+  X(ICoreWebView2WebResourceRequestedEventArgs2)        \
+  X(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler) \
+  X(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)  \
+  X(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler) \
+  X(ICoreWebView2NewWindowRequestedEventHandler)        \
+  X(ICoreWebView2WindowCloseRequestedEventHandler)      \
+  X(ICoreWebView2WebResourceRequestedEventHandler)      \
+  X(ICoreWebView2WebMessageReceivedEventHandler)        \
+  X(ICoreWebView2WebMessageReceivedEventArgs)           \
+  X(ICoreWebView2NewWindowRequestedEventArgs)           \
+  X(ICoreWebView2WebResourceRequest)                    \
+  X(ICoreWebView2WebResourceResponse)                   \
+  X(ICoreWebView2HttpRequestHeaders)                    \
+  X(ICoreWebView2HttpHeadersCollectionIterator)         \
+  X(ICoreWebView2Controller2)                           \
+  X(ICoreWebView2Controller3)                           \
+  X(ICoreWebView2Settings2)                             \
+  X(ICoreWebView2Settings6)                             \
+  X(ICoreWebView2Settings7)                             \
+  X(ICoreWebView2Settings8)
 
 #define ZELVO_WEBVIEW2_UUIDOF(Interface)                                                     \
   template <>                                                                               \

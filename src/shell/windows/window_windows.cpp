@@ -47,6 +47,12 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_SIZE:
       open->fit_webview_area();
       return 0;
+    case WM_MOVE:
+      if (open->webview) open->webview->moved();
+      return 0;
+    case WM_DESTROY:
+      open->webview.reset();  // while its window is still there
+      return 0;
     case WM_NCDESTROY: {
       // The window's last message: its record goes with it.
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -179,6 +185,7 @@ void OpenWindow::fit_webview_area() const {
   RECT client{};
   GetClientRect(window.get(), &client);
   MoveWindow(webview_area, 0, 0, client.right, client.bottom, TRUE);
+  if (webview) webview->resize(RECT{0, 0, client.right, client.bottom});
 }
 
 std::expected<void, std::string> WindowsBackend::create_window(const WindowSetup& setup) {
@@ -196,7 +203,7 @@ std::expected<void, std::string> WindowsBackend::create_window(const WindowSetup
                                 ex_style, dpi);
 
   OpenWindow& open = windows_.emplace_back(
-      OpenWindow{.backend = this, .min_width = spec.min_width, .min_height = spec.min_height, .window = {}});
+      OpenWindow{.backend = this, .min_width = spec.min_width, .min_height = spec.min_height, .window = {}, .webview_area = nullptr, .webview = {}});
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   const HWND window = CreateWindowExW(ex_style, WindowClasses::kWindow, platform::detail::widen(spec.title).c_str(),
                                       style, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr,
@@ -221,6 +228,8 @@ std::expected<void, std::string> WindowsBackend::create_window(const WindowSetup
     UpdateWindow(window);
   }
   if (missing_runtime_) end_for_missing_runtime(window, *missing_runtime_);
+  open.webview = WebviewHost::start(loader_.create_environment, open.webview_area, setup,
+                                    [this, window](const WebviewFailure& failure) { webview_failed(window, failure); });
   return {};
 }
 
