@@ -8,7 +8,7 @@ window manager of its own, so nothing typed at one start reaches the next.
 
 Run as `zelvo_under_wine.py prepare` to make the Wine prefix these tests share,
 else `zelvo_under_wine.py <test class>`. The environment names the programs
-and files: ZELVO_EXE, ZELVO_WINDOW_LIMITS, ZELVO_WINE, ZELVO_WINESERVER,
+and files: ZELVO_EXE, ZELVO_WINDOW_LIMITS, ZELVO_WINDOW_LOOP_TESTS, ZELVO_WINE, ZELVO_WINESERVER,
 ZELVO_WINEPREFIX, ZELVO_ICON_PIXELS, ZELVO_ARTIFACTS."""
 
 import os
@@ -25,6 +25,7 @@ from harness import DEADLINE, Display, Zelvo, wait_until  # noqa: E402
 
 EXE = pathlib.Path(os.environ["ZELVO_EXE"])
 WINDOW_LIMITS = os.environ["ZELVO_WINDOW_LIMITS"]
+WINDOW_LOOP_TESTS = os.environ["ZELVO_WINDOW_LOOP_TESTS"]
 WINE = os.environ["ZELVO_WINE"]
 WINESERVER = os.environ["ZELVO_WINESERVER"]
 PREFIX = pathlib.Path(os.environ["ZELVO_WINEPREFIX"])
@@ -213,6 +214,19 @@ class ScaledBy144Dpi(unittest.TestCase):
         start.close_dialog(dialog)
         code, err = start.zelvo.wait()
         self.assertEqual(code, 101, err)
+
+
+class WindowLoop(unittest.TestCase):
+    """The backend's window and message loop with a stand-in loader whose
+    web view never finishes (window_loop_test.cpp), on a display of its own."""
+
+    def test_closing_the_window_ends_the_loop_with_zero(self):
+        display = Display()
+        self.addCleanup(wait_for_wineserver)
+        self.addCleanup(display.close)
+        done = subprocess.run([WINE, WINDOW_LOOP_TESTS], env=wine_env(display.env), capture_output=True,
+                              text=True, timeout=DEADLINE)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
 
 if __name__ == "__main__":

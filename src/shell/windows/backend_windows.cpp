@@ -104,7 +104,7 @@ std::expected<void, std::string> WindowsBackend::init_event_loop() {
 
 std::expected<void, std::string> WindowsBackend::init_webview_runtime(const ShellConfig& config) {
   apply_webview2_install_mode(config.bundle.windows_bundle.webview2_install_mode);
-  auto loader = load_webview2_loader();
+  auto loader = load_loader_();
   if (!loader) return std::unexpected(std::move(loader.error()));
   loader_ = std::move(*loader);
   missing_runtime_ = missing_runtime(loader_);

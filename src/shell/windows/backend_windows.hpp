@@ -118,7 +118,9 @@ struct OpenWindow {
 
 class WindowsBackend final : public Backend {
  public:
-  WindowsBackend() = default;
+  using LoadLoader = std::expected<Webview2Loader, std::string> (*)();
+  // `load` stands in for load_webview2_loader in tests of the window.
+  explicit WindowsBackend(LoadLoader load = load_webview2_loader) : load_loader_(load) {}
   WindowsBackend(const WindowsBackend&) = delete;
   WindowsBackend& operator=(const WindowsBackend&) = delete;
   // Destroys the windows still open before their classes go.
@@ -151,6 +153,7 @@ class WindowsBackend final : public Backend {
   // is missing, else the end of the process with 101.
   [[noreturn]] void webview_failed(HWND window, const WebviewFailure& failure) const;
 
+  LoadLoader load_loader_;
   std::unique_ptr<ComApartment> apartment_;
   Webview2Loader loader_;
   std::optional<std::string> missing_runtime_;
