@@ -131,12 +131,15 @@ class Webview final : public ComObject<ICoreWebView2> {
   std::wstring source = L"https://clock.example.com/?minimal=1";
   // What AddScriptToExecuteOnDocumentCreated completes with.
   HRESULT script_result = S_OK;
-  std::vector<std::wstring> scripts, executed;
+  std::vector<std::wstring> scripts;
+  // The texts posted to the top-level document.
+  std::vector<std::wstring> posted;
   std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
   UniqueCom<ICoreWebView2NewWindowRequestedEventHandler> new_window;
   UniqueCom<ICoreWebView2WindowCloseRequestedEventHandler> close;
   UniqueCom<ICoreWebView2WebResourceRequestedEventHandler> web_resource;
   UniqueCom<ICoreWebView2WebMessageReceivedEventHandler> message;
+  UniqueCom<ICoreWebView2ContentLoadingEventHandler> content_loading;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override { return hand_out<ICoreWebView2Settings>(settings.get(), out); }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return hand_out(source, out); }
@@ -150,8 +153,12 @@ class Webview final : public ComObject<ICoreWebView2> {
     log_.push_back(L"script " + std::wstring(script));
     return done->Invoke(script_result, L"script-id");
   }
-  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler*) override {
-    executed.emplace_back(script);
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
+    posted.emplace_back(text);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler, EventRegistrationToken*) override {
+    content_loading = UniqueCom<ICoreWebView2ContentLoadingEventHandler>::share(handler);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken*) override {
@@ -179,7 +186,6 @@ class Webview final : public ComObject<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler*, EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken) override { return E_NOTIMPL; }
@@ -201,7 +207,7 @@ class Webview final : public ComObject<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE CapturePreview(COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*, ICoreWebView2CapturePreviewCompletedHandler*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32*) override { return E_NOTIMPL; }
@@ -386,19 +392,32 @@ class RequestHeaders final : public ComObject<ICoreWebView2HttpRequestHeaders> {
   std::vector<std::pair<std::wstring, std::wstring>> headers_;
 };
 
-// One request as WebView2 hands it over.
+// One request as WebView2 hands it over; the stream of its body is kept,
+// to tell how far it was read.
 class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
  public:
   std::wstring method = L"POST";
   std::wstring uri;
   std::vector<std::pair<std::wstring, std::wstring>> headers;
   std::vector<std::uint8_t> body;
+  UniqueCom<IStream> content;
+
+  // The bytes of the body read so far.
+  std::uint64_t body_read() const {
+    ULARGE_INTEGER at{};
+    if (content) content->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &at);
+    return at.QuadPart;
+  }
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return hand_out(uri, out); }
   HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* out) override { return hand_out(method, out); }
   HRESULT STDMETHODCALLTYPE get_Content(IStream** out) override {
-    *out = body.empty() ? nullptr : SHCreateMemStream(body.data(), static_cast<UINT>(body.size()));
-    return S_OK;
+    if (body.empty()) {
+      *out = nullptr;
+      return S_OK;
+    }
+    content = UniqueCom<IStream>(SHCreateMemStream(body.data(), static_cast<UINT>(body.size())));
+    return hand_out<IStream>(content.get(), out);
   }
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** out) override {
     *out = new RequestHeaders(headers);

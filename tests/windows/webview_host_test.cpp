@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,9 +61,13 @@ class RecordingRequests final : public shell::PageRequests {
   }
   std::optional<std::string> handle_channel(std::string_view message, const shell::bridge::PageInfo& page) override {
     pages.push_back(page.url);
+    if (while_answering) while_answering();
     return handler_.handle_channel(message, page);
   }
   std::vector<std::string> pages;
+  // Runs while a channel message is answered, as a command may run a
+  // nested message loop.
+  std::function<void()> while_answering;
 
  private:
   shell::bridge::RequestHandler handler_{
@@ -300,22 +305,43 @@ TEST_F(WebviewHostTest, ARequestFromAnyOtherDocumentIsNotTakenForTheWindowsOwn) 
       {"a child frame, without source kinds", L"https://ads.example.net", std::nullopt, false},
       {"a sandboxed frame", L"null", COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, false},
       {"a service worker", std::wstring(kPageOrigin), COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER, false},
+      {"a shared worker", std::wstring(kPageOrigin), COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER, false},
       {"a request that names no origin", L"", COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, false},
   };
   start();
   for (const Case& c : cases) {
-    requests.pages.clear();
     const auto args = request_from(c.origin, c.kind);
     ASSERT_TRUE(args->response) << c.what;
     const auto& response = *static_cast<fakes::Response*>(args->response.get());
     const std::string body(response.body.begin(), response.body.end());
-    EXPECT_EQ(requests.pages, std::vector<std::string>{c.top_level ? "https://clock.example.com/?minimal=1" : ""})
-        << c.what;
-    EXPECT_EQ(body, c.top_level ? "\"Command greet not found\"" : "\"Command greet not allowed by ACL\"") << c.what;
+    // Refused unanswered, as a request with a wrong key is.
+    EXPECT_EQ(response.status, c.top_level ? 200 : 403) << c.what;
+    EXPECT_EQ(body, c.top_level ? "\"Command greet not found\"" : "") << c.what;
   }
 }
 
-TEST_F(WebviewHostTest, AChannelMessageGetsItsAnswerInTheTopLevelFrame) {
+TEST_F(WebviewHostTest, ABodyOverTheLimitGetsItsPlainTextReasonAndIsNotReadWhole) {
+  start();
+  const std::size_t limit = shell::bridge::kRequestLimits.body_bytes;
+  UniqueCom<fakes::Request> request(new fakes::Request);
+  request->uri = L"http://ipc.localhost/greet";
+  request->headers = {{L"Content-Type", L"application/octet-stream"}, {L"Callback-Id", L"11"}, {L"Error-Id", L"22"},
+                      {L"Invoke-Key", std::wstring(kKey.begin(), kKey.end())}, {L"Origin", std::wstring(kPageOrigin)}};
+  request->body.assign(limit + 100000, 'x');
+  UniqueCom<fakes::WebResourceRequested> args(
+      new fakes::WebResourceRequested(UniqueCom<fakes::Request>::share(request.get()), std::nullopt));
+  ASSERT_EQ(webview().web_resource->Invoke(&webview(), args.get()), S_OK);
+  ASSERT_TRUE(args->response);
+  const auto& response = *static_cast<fakes::Response*>(args->response.get());
+  EXPECT_EQ(response.status, 400);
+  EXPECT_EQ(response.reason, L"Bad Request");
+  EXPECT_NE(response.headers.find(L"Content-Type: text/plain"), std::wstring::npos) << response.headers;
+  EXPECT_EQ(std::string(response.body.begin(), response.body.end()),
+            "request body is larger than " + std::to_string(limit) + " bytes");
+  EXPECT_EQ(request->body_read(), limit + 1);
+}
+
+TEST_F(WebviewHostTest, AChannelMessageGetsItsReplyPostedToTheTopLevelDocument) {
   start();
   const std::wstring message = L"{\"command\":\"greet\",\"callbackId\":\"11\",\"errorId\":\"22\",\"invokeKey\":\"" +
                                std::wstring(kKey.begin(), kKey.end()) +
@@ -326,21 +352,34 @@ TEST_F(WebviewHostTest, AChannelMessageGetsItsAnswerInTheTopLevelFrame) {
   };
 
   post(std::wstring(kPage), message);
-  ASSERT_EQ(webview().executed.size(), 1u);
-  EXPECT_EQ(webview().executed[0], L"window.__shell.answer(\"22\", \"Command greet not found\");");
+  EXPECT_EQ(webview().posted, std::vector<std::wstring>{L"{\"id\":\"22\",\"value\":\"Command greet not found\"}"});
   EXPECT_EQ(requests.pages, std::vector<std::string>{"https://clock.example.com/?minimal=1"});
 
   // A value other than a text reaches the shell as its JSON, and is
   // answered as the malformed message it is.
   post(std::wstring(kPage), std::nullopt, L"42");
-  ASSERT_EQ(webview().executed.size(), 2u);
-  EXPECT_EQ(webview().executed[1], L"console.error(\"malformed ipc message: message is not a JSON object\");");
+  ASSERT_EQ(webview().posted.size(), 2u);
+  EXPECT_EQ(webview().posted[1], L"{\"problem\":\"malformed ipc message: message is not a JSON object\"}");
 
-  // A document other than the committed top-level one gets no answer.
+  // A document other than the committed top-level one (one on its way out,
+  // or a frame, were its message ever raised here) gets no reply, and its
+  // message never reaches the shell.
   requests.pages.clear();
   post(L"https://clock.example.com/previous", message);
-  EXPECT_EQ(webview().executed.size(), 2u);
+  post(L"https://ads.example.net/frame", message);
+  EXPECT_EQ(webview().posted.size(), 2u);
   EXPECT_TRUE(requests.pages.empty());
+
+  // A new document that starts to load while the call is answered (in a
+  // command's nested message loop, say) gets nothing of the old one's.
+  requests.while_answering = [&] { webview().content_loading->Invoke(&webview(), nullptr); };
+  post(std::wstring(kPage), message);
+  EXPECT_EQ(requests.pages.size(), 1u);
+  EXPECT_EQ(webview().posted.size(), 2u);
+  // The new document's own calls are answered.
+  requests.while_answering = nullptr;
+  post(std::wstring(kPage), message);
+  EXPECT_EQ(webview().posted.size(), 3u);
 }
 
 TEST_F(WebviewHostTest, ANewWindowRequestIsHandledAndOpensNothing) {
@@ -426,23 +465,19 @@ TEST(RuntimeMissing, OnlyTheLoadersMissingFilesResultsCount) {
   for (const auto& [result, missing] : cases) EXPECT_EQ(shell::windows::is_runtime_missing(result), missing) << result;
 }
 
-TEST(WebRequest, ABodyOverTheBoundIsRefusedUnread) {
+TEST(WebRequest, TheRequestIsReadWithItsHeadersAndWholeBody) {
   UniqueCom<fakes::Request> request(new fakes::Request);
   request->uri = L"http://ipc.localhost/greet";
-  request->headers = {{L"Content-Type", L"application/octet-stream"}};
+  request->headers = {{L"Content-Type", L"application/octet-stream"}, {L"Origin", L"https://clock.example.com"}};
   request->body.assign(20000, 'x');  // more than one read's worth
 
-  const auto whole = shell::windows::read_web_request(request.get(), 20000);
-  ASSERT_TRUE(whole.has_value());
-  EXPECT_EQ(whole->method, "POST");
-  EXPECT_EQ(whole->uri, "http://ipc.localhost/greet");
-  EXPECT_EQ(whole->headers, (shell::bridge::Headers{{"Content-Type", "application/octet-stream"}}));
-  EXPECT_EQ(whole->body.size(), 20000u);
-
-  const auto refused = shell::windows::read_web_request(request.get(), 19999);
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().status, 413);
-  EXPECT_EQ(std::string(refused.error().body.begin(), refused.error().body.end()), "request body is too large");
+  const auto read = shell::windows::read_web_request(request.get());
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->method, "POST");
+  EXPECT_EQ(read->uri, "http://ipc.localhost/greet");
+  EXPECT_EQ(read->headers, (shell::bridge::Headers{{"Content-Type", "application/octet-stream"},
+                                                   {"Origin", "https://clock.example.com"}}));
+  EXPECT_EQ(read->body, request->body);
 }
 
 }  // namespace

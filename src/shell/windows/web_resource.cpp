@@ -2,7 +2,9 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,19 +24,22 @@ bridge::HttpResponse plain_text(int status, std::string_view text) {
   };
 }
 
-// The body, or nothing when it cannot be read or is over `max_body` bytes.
-std::expected<std::vector<std::uint8_t>, bridge::HttpResponse> read_body(IStream* stream, std::size_t max_body) {
+// The body up to one byte past the size limit, or the answer when it cannot
+// be read.
+std::expected<std::vector<std::uint8_t>, bridge::HttpResponse> read_body(IStream* stream) {
+  constexpr std::size_t kEnough = bridge::kRequestLimits.body_bytes + 1;
   std::vector<std::uint8_t> body;
   if (stream == nullptr) return body;
   std::array<std::uint8_t, 16384> chunk;
-  for (;;) {
+  while (body.size() < kEnough) {
+    const auto wanted = static_cast<ULONG>(std::min(chunk.size(), kEnough - body.size()));
     ULONG read = 0;
-    const HRESULT result = stream->Read(chunk.data(), static_cast<ULONG>(chunk.size()), &read);
+    const HRESULT result = stream->Read(chunk.data(), wanted, &read);
     if (FAILED(result)) return std::unexpected(plain_text(400, "request body could not be read"));
-    if (read > max_body - body.size()) return std::unexpected(plain_text(413, "request body is too large"));
     body.insert(body.end(), chunk.begin(), chunk.begin() + read);
-    if (result == S_FALSE || read == 0) return body;
+    if (result == S_FALSE || read == 0) break;
   }
+  return body;
 }
 
 bridge::Headers read_headers(ICoreWebView2HttpRequestHeaders* headers) {
@@ -52,13 +57,12 @@ bridge::Headers read_headers(ICoreWebView2HttpRequestHeaders* headers) {
 }
 
 // Reason phrases of the statuses the bridge answers with.
-constexpr std::array<std::pair<int, std::wstring_view>, 6> kReasons{{
+constexpr std::array<std::pair<int, std::wstring_view>, 5> kReasons{{
     {200, L"OK"},
     {204, L"No Content"},
     {400, L"Bad Request"},
     {403, L"Forbidden"},
     {404, L"Not Found"},
-    {413, L"Content Too Large"},
 }};
 
 std::wstring_view reason_phrase(int status) {
@@ -80,8 +84,7 @@ std::wstring header_lines(const bridge::Headers& headers) {
 
 }  // namespace
 
-std::expected<bridge::HttpRequest, bridge::HttpResponse> read_web_request(ICoreWebView2WebResourceRequest* request,
-                                                                          std::size_t max_body) {
+std::expected<bridge::HttpRequest, bridge::HttpResponse> read_web_request(ICoreWebView2WebResourceRequest* request) {
   CoTaskString method, uri;
   if (FAILED(request->get_Method(method.put())) || FAILED(request->get_Uri(uri.put())))
     return std::unexpected(plain_text(400, "request could not be read"));
@@ -89,7 +92,7 @@ std::expected<bridge::HttpRequest, bridge::HttpResponse> read_web_request(ICoreW
   request->get_Headers(headers.put());
   UniqueCom<IStream> content;
   request->get_Content(content.put());
-  auto body = read_body(content.get(), max_body);
+  auto body = read_body(content.get());
   if (!body) return std::unexpected(std::move(body.error()));
   return bridge::HttpRequest{
       .method = method.text(),

@@ -3,7 +3,6 @@
 // request and the response put in its place), turned into the bridge's own
 // HTTP request and back.
 
-#include <cstddef>
 #include <expected>
 
 #include "shell/bridge/request.hpp"
@@ -12,14 +11,11 @@
 
 namespace shell::windows {
 
-// No page call needs more; a bigger body is refused before it is read whole.
-inline constexpr std::size_t kMaxRequestBody = 16 * 1024 * 1024;
-
-// The request's method, URI, headers and body; or, when WebView2 cannot
-// give them or the body is over `max_body` bytes, the response that
-// answers the request instead.
-std::expected<bridge::HttpRequest, bridge::HttpResponse> read_web_request(ICoreWebView2WebResourceRequest* request,
-                                                                          std::size_t max_body = kMaxRequestBody);
+// The request's method, URI, headers and body, or, when WebView2 cannot give
+// them, the response that answers the request instead. The body is read only
+// up to one byte past the request size limit: one over the limit is refused
+// for its size by the request handler, and never read whole.
+std::expected<bridge::HttpRequest, bridge::HttpResponse> read_web_request(ICoreWebView2WebResourceRequest* request);
 
 // The response as WebView2 takes it: status, headers and the body in a
 // memory stream. Empty when WebView2 refuses it.

@@ -43,6 +43,7 @@
   X(ICoreWebView2WindowCloseRequestedEventHandler)      \
   X(ICoreWebView2WebResourceRequestedEventHandler)      \
   X(ICoreWebView2WebMessageReceivedEventHandler)        \
+  X(ICoreWebView2ContentLoadingEventHandler)            \
   X(ICoreWebView2WebMessageReceivedEventArgs)           \
   X(ICoreWebView2NewWindowRequestedEventArgs)           \
   X(ICoreWebView2WebResourceRequest)                    \

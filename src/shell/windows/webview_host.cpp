@@ -1,6 +1,7 @@
 #include "shell/windows/webview_host.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -11,7 +12,6 @@
 
 #include "platform/windows_text.hpp"
 #include "shell/bridge/request.hpp"
-#include "shell/url/url.hpp"
 #include "shell/window_spec.hpp"
 #include "shell/windows/com.hpp"
 #include "shell/windows/environment_options.hpp"
@@ -28,6 +28,9 @@ struct WebviewHost::State {
   std::function<void(const WebviewFailure&)> on_failure;
   bool failed = false;
   std::size_t scripts_pending = 0;
+  // Counts the top-level documents that have started to load: a reply
+  // computed while this changed belongs to a document that is gone.
+  std::uint64_t document = 0;
   UniqueCom<ICoreWebView2Environment> environment{};
   UniqueCom<ICoreWebView2Controller> controller{};
   UniqueCom<ICoreWebView2> webview{};
@@ -86,36 +89,29 @@ std::string top_level_url(const State& state) {
   return source.text();
 }
 
-// What the shell is told of a requesting document. Only the top-level
-// document is named by its URL; any other document gets none, so nothing it
-// sends is taken for the window's own content.
-bridge::PageInfo page_info(const State& state, std::string url) {
+// What the shell is told of a requesting document: the top-level document's
+// URL, or none for a request that cannot be the window's own document.
+bridge::PageInfo page_info(const State& state, std::string url, bool from_top_level_document) {
   return bridge::PageInfo{
       .url = std::move(url),
       .webview_label = state.label,
       .read_window_label = [label = state.label] { return label; },
+      .from_top_level_document = from_top_level_document,
   };
 }
 
-// Whether a request on the "ipc" scheme comes from the top-level document.
-// WebView2 raises the event for the requests of every frame and worker: a
-// worker's is told apart by its source kind, where the runtime reports it,
-// and a child frame's by its Origin header, which names the frame's own
-// origin. (A child frame of the top-level document's own origin can reach
-// that document's scripts anyway.)
-bool from_top_level_document(ICoreWebView2WebResourceRequestedEventArgs* args, const bridge::HttpRequest& request,
-                             std::string_view top_url) {
-  if (const auto sourced = UniqueCom<ICoreWebView2WebResourceRequestedEventArgs>::share(args)
-                               .query<ICoreWebView2WebResourceRequestedEventArgs2>()) {
-    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE;
-    if (FAILED(sourced->get_RequestedSourceKind(&kind)) || kind != COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT)
-      return false;
-  }
-  const auto origin = bridge::find_header(request.headers, "Origin");
-  if (!origin) return false;
-  const auto sender = url::Url::parse(*origin);
-  const auto top = url::Url::parse(top_url);
-  return sender && top && sender->origin().same_origin(top->origin());
+// Whether a request on the "ipc" scheme may come from a document at all.
+// WebView2 raises the event for the requests of every frame and worker; a
+// worker's is told apart by its source kind, where the runtime reports it.
+// A child frame's is left to the request handler, which compares the
+// request's Origin header with the top-level document's.
+bool from_a_document(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  const auto sourced = UniqueCom<ICoreWebView2WebResourceRequestedEventArgs>::share(args)
+                           .query<ICoreWebView2WebResourceRequestedEventArgs2>();
+  if (!sourced) return true;
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE;
+  return SUCCEEDED(sourced->get_RequestedSourceKind(&kind)) &&
+         kind == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
 }
 
 HRESULT on_web_resource(const SharedState& state, ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -124,9 +120,9 @@ HRESULT on_web_resource(const SharedState& state, ICoreWebView2*, ICoreWebView2W
   auto read = read_web_request(request.get());
   bridge::HttpResponse response;
   if (read) {
-    std::string top_url = top_level_url(*state);
-    if (!from_top_level_document(args, *read, top_url)) top_url.clear();
-    response = state->requests->handle_http(*read, page_info(*state, std::move(top_url)));
+    // A worker's request names no document, and is refused as one from no origin.
+    std::string top_url = from_a_document(args) ? top_level_url(*state) : std::string();
+    response = state->requests->handle_http(*read, page_info(*state, std::move(top_url), false));
   } else {
     response = std::move(read.error());
   }
@@ -134,10 +130,21 @@ HRESULT on_web_resource(const SharedState& state, ICoreWebView2*, ICoreWebView2W
   return answer ? args->put_Response(answer.get()) : E_OUTOFMEMORY;
 }
 
-// WebView2 raises this event for the top-level document's messages only
-// (a frame's go to the frame). A message whose source is not the committed
-// top-level document comes from one that is on its way out; an answer run
-// in the top-level frame would reach another document, so it gets none.
+// WebView2 raises this event for the top-level document's messages only (a
+// frame's go to the frame), and says which document sent one by its URL
+// alone. A message whose source is not the committed top-level URL comes
+// from a document on its way out, and is dropped.
+//
+// The reply goes to the top-level document with PostWebMessageAsString,
+// which the bridge takes as a "message" event's data. WebView2 delivers it
+// to the document that is there when the reply is posted, and discards it
+// when a navigation comes before its delivery; it does not tie a reply to
+// the document that sent the message. A new document can come while the
+// command runs (one that opens a modal dialog runs a nested message loop,
+// in which the page may navigate), so the reply is posted only if no new
+// document has started to load in the meantime. What no check here can
+// catch is a message of a document that is already gone but had the same
+// URL as the one that replaced it, received after the new one has started.
 HRESULT on_web_message(const SharedState& state, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoTaskString source;
   const std::string top_url = top_level_url(*state);
@@ -147,9 +154,10 @@ HRESULT on_web_message(const SharedState& state, ICoreWebView2*, ICoreWebView2We
   CoTaskString message;
   if (FAILED(args->TryGetWebMessageAsString(message.put())) && FAILED(args->get_WebMessageAsJson(message.put())))
     return S_OK;
-  const auto answer = state->requests->handle_channel(message.text(), page_info(*state, top_url));
-  if (!answer) return S_OK;
-  return state->webview->ExecuteScript(widen(*answer).c_str(), nullptr);
+  const std::uint64_t document = state->document;
+  const auto reply = state->requests->handle_channel(message.text(), page_info(*state, top_url, true));
+  if (!reply || state->document != document || !state->webview) return S_OK;
+  return state->webview->PostWebMessageAsString(widen(*reply).c_str());
 }
 
 // A switch of a newer settings interface; a runtime too old for the
@@ -222,10 +230,16 @@ HRESULT serve_bridge(const SharedState& state) {
   EventRegistrationToken token{};
   const auto requested = handler<ICoreWebView2WebResourceRequestedEventHandler>(state, on_web_resource);
   const auto message = handler<ICoreWebView2WebMessageReceivedEventHandler>(state, on_web_message);
+  const auto new_document = handler<ICoreWebView2ContentLoadingEventHandler>(
+      state, [](const SharedState& alive, ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+        ++alive->document;
+        return S_OK;
+      });
   return first_failure({
       state->webview->add_WebResourceRequested(requested.get(), &token),
       state->webview->AddWebResourceRequestedFilter(kIpcRequestFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
       state->webview->add_WebMessageReceived(message.get(), &token),
+      state->webview->add_ContentLoading(new_document.get(), &token),
   });
 }
 
