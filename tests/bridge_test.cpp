@@ -751,6 +751,8 @@ constexpr std::string_view kKeyThief = R"(
   window.fetch = (url, init) => { note(init); return Promise.reject(new TypeError("stolen")); };
   window.CustomEvent = function (type, init) { note(init); };
   window.document.documentElement.appendChild = note;
+  window.chrome.webview.postMessage = note;
+  window.chrome.webview.addEventListener = note;
   Function.prototype.bind = function () { note(this); return this; };
   for (const name of ["Invoke-Key", "invokeKey"]) {
     Object.defineProperty(Object.prototype, name, { set(value) { note(value); }, configurable: true });
@@ -766,22 +768,25 @@ constexpr std::string_view kKeyThief = R"(
 )";
 
 TEST(BridgeUnderNode, TheKeyNeverReachesWhatThePageReplaces) {
-  EchoCommands commands;
-  auto handler = make_handler({}, commands.handler());
-  const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", {.page_script = kKeyThief});
-  ASSERT_TRUE(sent.page_saw.is_array()) << sent.page_saw;
-  EXPECT_FALSE(sent.page_saw.empty()) << "the page's replacements were never called";
-  for (const JsonValue& seen : sent.page_saw) {
-    EXPECT_EQ(seen.get<std::string>().find(kKey), std::string::npos) << seen;
+  for (const std::string_view os_name : {"linux", "windows"}) {
+    EchoCommands commands;
+    auto handler = make_handler({}, commands.handler());
+    const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", {.page_script = kKeyThief, .os_name = os_name});
+    ASSERT_TRUE(sent.page_saw.is_array()) << sent.page_saw;
+    EXPECT_FALSE(sent.page_saw.empty()) << "the page's replacements were never called";
+    for (const JsonValue& seen : sent.page_saw) {
+      EXPECT_EQ(seen.get<std::string>().find(kKey), std::string::npos) << os_name << ": " << seen;
+    }
+    // The bridge still sends the call, with its key, both ways.
+    const Settled expected{.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}};
+    expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))), expected,
+                   std::string(os_name) + " HTTP");
+    const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(posted.is_object()) << os_name << ": " << sent.posted;
+    expect_settled(read_reply(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
+                               posted.value("errorId", "")),
+                   expected, std::string(os_name) + " channel: " + sent.posted);
   }
-  // The bridge still sends the call, with its key, both ways.
-  const Settled expected{.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}};
-  expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))), expected, "HTTP");
-  const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
-  ASSERT_TRUE(posted.is_object()) << sent.posted;
-  expect_settled(read_reply(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
-                             posted.value("errorId", "")),
-                 expected, "channel: " + sent.posted);
 }
 
 // Replacements a page makes before the bridge runs again in its window, or
