@@ -2,6 +2,9 @@
 # project: the resource compiler, and Wine as the way to run what it builds.
 enable_language(RC)
 
+# Microsoft's WebView2 SDK, which the Windows backend is built against.
+include(${CMAKE_CURRENT_LIST_DIR}/WebView2Sdk.cmake)
+
 # Test programs run under Wine (Debian's wine64), in a prefix of the build's
 # own that the test run creates (tests/windows). WINEDEBUG=-all keeps Wine's
 # own diagnostics out of the test output; the overrides keep Wine from asking

@@ -290,6 +290,8 @@ TEST(RequestHandlerHttp, MalformedRequestsGetTheirPlainTextReason) {
       {"GET method", [](HttpRequest& r) { r.method = "GET"; }, "unsupported method GET"},
       {"other scheme", [](HttpRequest& r) { r.uri = "https://localhost/greet"; }, "request URL is not ipc://localhost/<command>"},
       {"other host", [](HttpRequest& r) { r.uri = "ipc://example.com/greet"; }, "request URL is not ipc://localhost/<command>"},
+      {"plain HTTP elsewhere", [](HttpRequest& r) { r.uri = "http://localhost/greet"; }, "request URL is not ipc://localhost/<command>"},
+      {"HTTPS form", [](HttpRequest& r) { r.uri = "https://ipc.localhost/greet"; }, "request URL is not ipc://localhost/<command>"},
       {"with a query", [](HttpRequest& r) { r.uri = "ipc://localhost/greet?x=1"; }, "request URL is not ipc://localhost/<command>"},
       {"not a URL", [](HttpRequest& r) { r.uri = "greet"; }, "request URL is not ipc://localhost/<command>"},
       {"no command", [](HttpRequest& r) { r.uri = "ipc://localhost/"; }, "missing command key"},
@@ -327,6 +329,9 @@ TEST(RequestHandlerHttp, RequestsAreReadAsTheBridgeMayWriteThem) {
     if (name == "content-type") value = "Application/JSON; charset=UTF-8";
   }
   request.uri = "IPC://localhost/%65cho";
+  EXPECT_TRUE(read_http(handler.handle_http(request, page_at(kLocalPage))).ok);
+  // The form a web view that reaches the shell's schemes over HTTP uses.
+  request.uri = "http://IPC.localhost/%65cho";
   EXPECT_TRUE(read_http(handler.handle_http(request, page_at(kLocalPage))).ok);
 
   // Raw bytes in, raw bytes out.
@@ -575,6 +580,9 @@ struct BridgeSent {
   // How many elements the bridge left under the root element: the one for a
   // relay that runs after it, none when the relay ran first.
   JsonValue left_for_the_relay;
+  // How the call settled, {"ok", "value"} (bytes as a list of numbers);
+  // null while it waits.
+  JsonValue settled;
 };
 
 // Where the bridge runs: in the top-level frame, before or after the relay,
@@ -587,11 +595,21 @@ std::string shell_quoted(std::string_view text) {
   return quoted + "'";
 }
 
-BridgeSent run_bridge(std::string_view arguments, std::string_view page_script = "", Frame frame = Frame::TopLevel) {
+// How the bridge runs: the page script, the frame, the system it is
+// rendered for, and (on Windows) the reply the web view hands back for the
+// message posted on its channel.
+struct BridgeRun {
+  std::string_view page_script = "";
+  Frame frame = Frame::TopLevel;
+  std::string_view os_name = "linux";
+  std::string_view channel_reply = "";
+};
+
+BridgeSent run_bridge(std::string_view arguments, const BridgeRun& run = {}) {
   const auto rendered = zelvo::render_ipc_init_script({
       .bridge_template = bridge_template(),
       .process_ipc_message_fn = process_ipc_message_fn(),
-      .os_name = "linux",
+      .os_name = run.os_name,
       .fetch_channel_data_command = access::kChannelFetchCommand,
       .invoke_key = kKey,
   });
@@ -601,11 +619,11 @@ BridgeSent run_bridge(std::string_view arguments, std::string_view page_script =
   const auto output = stem.string() + ".out";
   std::ofstream(script) << rendered.value_or("");
   const std::string command = "node " + shell_quoted(BRIDGE_UNDER_NODE) + " " + shell_quoted(script) + " " +
-                              shell_quoted(arguments) + " " + shell_quoted(page_script) +
-                              (frame == Frame::Child                    ? " child-frame"
-                               : frame == Frame::TopLevelBeforeTheRelay ? " relay-second"
-                                                                        : "") +
-                              " > " + shell_quoted(output);
+                              shell_quoted(arguments) + " " + shell_quoted(run.page_script) + " " +
+                              (run.frame == Frame::Child                    ? "child-frame"
+                               : run.frame == Frame::TopLevelBeforeTheRelay ? "relay-second"
+                                                                            : "top") +
+                              " " + shell_quoted(run.channel_reply) + " > " + shell_quoted(output);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::stringstream printed;
   printed << std::ifstream(output).rdbuf();
@@ -621,8 +639,9 @@ BridgeSent run_bridge(std::string_view arguments, std::string_view page_script =
                   .posted = seen["posted"].is_string() ? seen["posted"].get<std::string>() : "",
                   .page_saw = seen["pageSaw"],
                   .bridge = seen.value("bridge", ""),
-                  .left_for_the_relay = seen["leftForTheRelay"]};
-  if (frame == Frame::Child) return sent;
+                  .left_for_the_relay = seen["leftForTheRelay"],
+                  .settled = seen["settled"]};
+  if (run.frame == Frame::Child) return sent;
   if (!seen["request"].is_object()) {
     ADD_FAILURE() << "the bridge never called the fetch it started with: " << printed.str();
     return sent;
@@ -676,6 +695,43 @@ TEST(BridgeUnderNode, BothTransportsGiveTheCommandTheSameArguments) {
   }
 }
 
+// On Windows the scheme is reached as "http://ipc.localhost/" and the
+// channel is WebView2's: the call goes out on chrome.webview.postMessage, and
+// the shell's reply, handed back as a "message" event's data, settles it.
+TEST(BridgeUnderNode, OnWindowsAReplyOnWebView2sChannelSettlesTheCall) {
+  const CommandHandler echoes = [](const Invocation& invocation) -> std::optional<CommandAnswer> {
+    return CommandAnswer(invocation.args);
+  };
+  const CommandHandler refuses = [](const Invocation&) -> std::optional<CommandAnswer> {
+    return std::unexpected(JsonValue("refused"));
+  };
+  const struct {
+    std::string_view arguments;
+    CommandHandler commands;
+    JsonValue settled;
+  } cases[] = {
+      {R"(({ text: "hi" }))", echoes, {{"ok", true}, {"value", {{"text", "hi"}}}}},
+      {"new Uint8Array([0, 1, 255]).buffer", echoes, {{"ok", true}, {"value", {0, 1, 255}}}},
+      {R"(({ text: "hi" }))", refuses, {{"ok", false}, {"value", "refused"}}},
+  };
+  for (const auto& c : cases) {
+    auto handler = make_handler({}, c.commands);
+    const BridgeSent sent = run_bridge(c.arguments, {.os_name = "windows"});
+    EXPECT_EQ(sent.request.uri, "http://ipc.localhost/echo");
+    EXPECT_EQ(handler.handle_http(sent.request, page_at(kLocalPage)).status, 200) << c.arguments;
+    const auto reply = handler.handle_channel(sent.posted, page_at(kLocalPage));
+    ASSERT_TRUE(reply) << sent.posted;
+    // The same call again, its ids made alike, with the reply handed back.
+    const BridgeSent answered = run_bridge(c.arguments, {.os_name = "windows", .channel_reply = *reply});
+    EXPECT_EQ(answered.posted, sent.posted);
+    EXPECT_EQ(answered.settled, c.settled) << *reply;
+  }
+  // A reply for another call settles nothing.
+  const BridgeSent other = run_bridge("({})", {.os_name = "windows", .channel_reply = R"({"id":"other","value":1})"});
+  EXPECT_FALSE(other.posted.empty());
+  EXPECT_TRUE(other.settled.is_null()) << other.settled;
+}
+
 // A page script that replaces, after the bridge has started, every global
 // the key could pass through, and notes whatever reaches its replacements.
 constexpr std::string_view kKeyThief = R"(
@@ -695,6 +751,8 @@ constexpr std::string_view kKeyThief = R"(
   window.fetch = (url, init) => { note(init); return Promise.reject(new TypeError("stolen")); };
   window.CustomEvent = function (type, init) { note(init); };
   window.document.documentElement.appendChild = note;
+  window.chrome.webview.postMessage = note;
+  window.chrome.webview.addEventListener = note;
   Function.prototype.bind = function () { note(this); return this; };
   for (const name of ["Invoke-Key", "invokeKey"]) {
     Object.defineProperty(Object.prototype, name, { set(value) { note(value); }, configurable: true });
@@ -710,22 +768,25 @@ constexpr std::string_view kKeyThief = R"(
 )";
 
 TEST(BridgeUnderNode, TheKeyNeverReachesWhatThePageReplaces) {
-  EchoCommands commands;
-  auto handler = make_handler({}, commands.handler());
-  const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", kKeyThief);
-  ASSERT_TRUE(sent.page_saw.is_array()) << sent.page_saw;
-  EXPECT_FALSE(sent.page_saw.empty()) << "the page's replacements were never called";
-  for (const JsonValue& seen : sent.page_saw) {
-    EXPECT_EQ(seen.get<std::string>().find(kKey), std::string::npos) << seen;
+  for (const std::string_view os_name : {"linux", "windows"}) {
+    EchoCommands commands;
+    auto handler = make_handler({}, commands.handler());
+    const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", {.page_script = kKeyThief, .os_name = os_name});
+    ASSERT_TRUE(sent.page_saw.is_array()) << sent.page_saw;
+    EXPECT_FALSE(sent.page_saw.empty()) << "the page's replacements were never called";
+    for (const JsonValue& seen : sent.page_saw) {
+      EXPECT_EQ(seen.get<std::string>().find(kKey), std::string::npos) << os_name << ": " << seen;
+    }
+    // The bridge still sends the call, with its key, both ways.
+    const Settled expected{.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}};
+    expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))), expected,
+                   std::string(os_name) + " HTTP");
+    const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(posted.is_object()) << os_name << ": " << sent.posted;
+    expect_settled(read_reply(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
+                               posted.value("errorId", "")),
+                   expected, std::string(os_name) + " channel: " + sent.posted);
   }
-  // The bridge still sends the call, with its key, both ways.
-  const Settled expected{.answered = true, .ok = true, .value = JsonValue{{"text", "hi"}}};
-  expect_settled(read_http(handler.handle_http(sent.request, page_at(kLocalPage))), expected, "HTTP");
-  const JsonValue posted = JsonValue::parse(sent.posted, nullptr, /*allow_exceptions=*/false);
-  ASSERT_TRUE(posted.is_object()) << sent.posted;
-  expect_settled(read_reply(handler.handle_channel(sent.posted, page_at(kLocalPage)), posted.value("callbackId", ""),
-                             posted.value("errorId", "")),
-                 expected, "channel: " + sent.posted);
 }
 
 // Replacements a page makes before the bridge runs again in its window, or
@@ -740,7 +801,7 @@ TEST(BridgeUnderNode, ASecondRunInTheSameWindowStopsBeforeTheKey) {
   const std::string page = std::string(kReplacedBeforeTheBridge) + R"(
     try { runBridgeAgain(); saw.push("ran again"); } catch (error) { saw.push("stopped: " + error.name); }
   )";
-  const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", page);
+  const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", {.page_script = page});
   EXPECT_EQ(sent.page_saw, JsonValue::array({"stopped: SyntaxError"}));
   // The first run's bridge goes on working, with its key.
   EchoCommands commands;
@@ -751,7 +812,7 @@ TEST(BridgeUnderNode, ASecondRunInTheSameWindowStopsBeforeTheKey) {
 
 TEST(BridgeUnderNode, MeetsTheRelayWhicheverRunsFirst) {
   for (const Frame frame : {Frame::TopLevel, Frame::TopLevelBeforeTheRelay}) {
-    const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", "", frame);
+    const BridgeSent sent = run_bridge(R"(({ text: "hi" }))", {.frame = frame});
     EXPECT_EQ(sent.left_for_the_relay, frame == Frame::TopLevelBeforeTheRelay ? 1 : 0);
     EchoCommands commands;
     auto handler = make_handler({}, commands.handler());
@@ -764,7 +825,7 @@ TEST(BridgeUnderNode, MeetsTheRelayWhicheverRunsFirst) {
 }
 
 TEST(BridgeUnderNode, NothingRunsInAChildFrame) {
-  const BridgeSent sent = run_bridge("({})", kReplacedBeforeTheBridge, Frame::Child);
+  const BridgeSent sent = run_bridge("({})", {.page_script = kReplacedBeforeTheBridge, .frame = Frame::Child});
   EXPECT_EQ(sent.bridge, "undefined");
   EXPECT_EQ(sent.page_saw, JsonValue::array()) << "the bridge called what the page replaced";
 }

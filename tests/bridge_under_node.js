@@ -2,17 +2,21 @@
 // for the "ipc" message channel is a stub element that keeps what is
 // dispatched on it, and the "ipc" scheme fails after its request was read,
 // so a call goes out both ways. Usage:
-//   node bridge_under_node.js <bridge file> <arguments expression> [page script [child-frame|relay-second]]
+//   node bridge_under_node.js <bridge file> <arguments expression> [page script [top|child-frame|relay-second [reply]]]
 // The bridge runs as a document-start script does, into the global scope;
 // the page script may run it again with `runBridgeAgain()`. The page script
 // runs after the bridge, before the call, as a page's own script would; in
 // a child frame (`top` is another window) it runs before the bridge, as a
 // parent's script may in a window the frame's document takes over. The
-// relay runs before the bridge, unless it runs second. Prints
-// one JSON line: the request fetch was given, the message posted to the
-// channel, what the page script collected in `window.pageSaw` and the type
-// of `window.__shell`. What this driver keeps is on objects without a
-// prototype, so a page script's traps on Object.prototype never see it.
+// relay runs before the bridge, unless it runs second. WebView2's channel,
+// `window.chrome.webview`, is there too: it keeps what is posted and, given
+// a reply, hands it back as the data of a "message" event once a message is
+// posted. Random ids come from a counter, so two runs make the same ids.
+// Prints one JSON line: the request fetch was given, the message posted to
+// the channel, what the page script collected in `window.pageSaw`, the type
+// of `window.__shell` and how the call settled. What this driver keeps is on
+// objects without a prototype, so a page script's traps on Object.prototype
+// never see it.
 "use strict";
 const fs = require("fs");
 const vm = require("vm");
@@ -24,12 +28,12 @@ const objectAssign = Object.assign;
 const objectCreate = Object.create;
 const record = (fields) => objectAssign(objectCreate(null), fields);
 
-const [bridgeFile, argumentsSource, pageScript = "", where = "top"] = process.argv.slice(2);
+const [bridgeFile, argumentsSource, pageScript = "", where = "top", reply = ""] = process.argv.slice(2);
 // The members of a fetch init dictionary, which a browser reads one by one.
 const initMembers = ["body", "cache", "credentials", "headers", "integrity", "keepalive", "method",
                      "mode", "priority", "redirect", "referrer", "referrerPolicy", "signal", "window"];
 
-const seen = record({ request: null, posted: null, leftForTheRelay: null });
+const seen = record({ request: null, posted: null, leftForTheRelay: null, settled: null });
 globalThis.window = globalThis;
 window.top = where === "child-frame" ? record({}) : window;
 // The relay's element: left under the root element when the relay runs
@@ -47,6 +51,16 @@ const root = {
 };
 window.document = { documentElement: root, createElement: () => relayElement() };
 window.CustomEvent = class { constructor(type, init) { this.type = type; this.detail = init.detail; } };
+const messageListeners = [];
+window.chrome = { webview: {
+  addEventListener(type, listener) { if (type === "message") messageListeners.push(listener); },
+  postMessage(message) {
+    seen.posted = message;
+    if (reply !== "") queueMicrotask(() => messageListeners.forEach((listener) => listener({ data: reply })));
+  },
+} };
+let nextRandom = 0;
+Object.defineProperty(window, "crypto", { value: { getRandomValues: (words) => words.map(() => ++nextRandom) } });
 window.fetch = function (url, init) {
   const read = record({});
   for (const name of initMembers) {
@@ -81,10 +95,13 @@ if (where === "child-frame") {
 }
 const bridge = typeof window.__shell;
 if (bridge === "object") {
-  window.__shell.invoke("echo", (0, eval)(argumentsSource));
+  const outcome = (ok) => (value) => {
+    seen.settled = record({ ok: ok, value: value instanceof ArrayBuffer ? arrayFrom(new Uint8Array(value)) : value });
+  };
+  window.__shell.invoke("echo", (0, eval)(argumentsSource)).then(outcome(true), outcome(false));
 }
 setTimeout(() => {
   const pageSaw = arrayFrom(window.pageSaw || []);
   writeSync(1, stringify(record({ request: seen.request, posted: seen.posted, pageSaw: pageSaw, bridge: bridge,
-                                  leftForTheRelay: seen.leftForTheRelay })));
+                                  leftForTheRelay: seen.leftForTheRelay, settled: seen.settled })));
 }, 0);

@@ -19,15 +19,6 @@
 namespace platform {
 namespace {
 
-// A function that a system DLL may or may not export, found at run time.
-// GetProcAddress hands back a generic function pointer; the cast goes through
-// void(*)(), the one function type every other may be cast from and back.
-template <class Function>
-Function find_export(HMODULE module, const char* name) {
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 // SetThreadDescription came with Windows 10 version 1607; older systems lack
 // it, so it is looked up rather than linked.
 using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE thread, PCWSTR description);

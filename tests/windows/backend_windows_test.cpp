@@ -1,7 +1,9 @@
 // The Windows backend's build-time steps: the WebView2 installation mode's
-// effect on the process environment, and the missing web-view host.
+// effect on the process environment, the loader and the runtime-version
+// query, and the order in which DPI awareness is declared.
 
 #include "shell/windows/backend_windows.hpp"
+#include "shell/windows/dpi_windows.hpp"
 
 #include "context/config.hpp"
 #include "shell/config.hpp"
@@ -61,7 +63,9 @@ TEST(Webview2InstallMode, OnlyTheFixedRuntimeModeSetsTheBrowserFolder) {
   set_browser_folder_variable(nullptr);
 }
 
-TEST(WindowsBackend, ZelvosBuildLeavesTheEnvironmentAloneAndNamesTheMissingHost) {
+// The loader is placed beside this test, as beside zelvo.exe; this test bed
+// has no WebView2 runtime.
+TEST(WindowsBackend, ZelvosBuildLoadsTheLoaderLeavesTheEnvironmentAloneAndFindsNoRuntime) {
   set_browser_folder_variable(nullptr);
   const auto config = zelvo::shell_config(zelvo::app_host());
   ASSERT_TRUE(config.has_value()) << config.error();
@@ -69,10 +73,34 @@ TEST(WindowsBackend, ZelvosBuildLeavesTheEnvironmentAloneAndNamesTheMissingHost)
   shell::windows::WindowsBackend backend;
   ASSERT_TRUE(backend.init_event_loop().has_value());
   const auto runtime = backend.init_webview_runtime(*config);
-  ASSERT_FALSE(runtime.has_value());
-  EXPECT_EQ(runtime.error(), shell::windows::kMissingWebviewHost);
-  EXPECT_NE(runtime.error().find("WebView2"), std::string::npos);
+  EXPECT_TRUE(runtime.has_value()) << runtime.error();
   EXPECT_EQ(browser_folder_variable(), std::nullopt);
+
+  const auto loader = shell::windows::load_webview2_loader();
+  ASSERT_TRUE(loader.has_value()) << loader.error();
+  EXPECT_EQ(shell::windows::missing_runtime(*loader), "the runtime-version query failed with 0x80070002");
+}
+
+// Each form is tried only while the ones before it were refused.
+TEST(DpiAwareness, TheFirstDeclarationOrAlreadyAwareAnswerEndsTheTries) {
+  using shell::windows::DpiAnswer;
+  using enum DpiAnswer;
+  const struct {
+    std::vector<DpiAnswer> answers;
+    std::size_t tried;
+  } cases[] = {
+      {{Declared, Declared, Declared, Declared}, 1},
+      {{Refused, AlreadyAware, Declared, Declared}, 2},  // Wine 8: v2 refused, per-monitor already set
+      {{Refused, Refused, Declared, Declared}, 3},
+      {{Refused, Refused, Refused, Refused}, 4},  // the system's default stays, no failure
+  };
+  for (const auto& c : cases) {
+    std::vector<shell::windows::DpiDeclaration> forms;
+    std::size_t called = 0;
+    for (DpiAnswer answer : c.answers) forms.emplace_back([answer, &called] { return ++called, answer; });
+    EXPECT_EQ(shell::windows::declare_first_accepted(forms), c.tried);
+    EXPECT_EQ(called, c.tried);
+  }
 }
 
 }  // namespace

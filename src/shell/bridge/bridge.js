@@ -48,7 +48,7 @@ const shellBridgeStarted = true;
   const relayTag = "zelvo-ipc-relay";
   const postToChannel = channelPoster();
 
-  const ipcBase = "ipc://localhost/";
+  const ipcBase = osName === "windows" ? "http://ipc.localhost/" : "ipc://localhost/";
   // Calls waiting for their answer, by callback id and by error id. Both ids
   // are random, so no other script can settle a call it did not make.
   const pending = new Map();

@@ -76,9 +76,16 @@ std::string media_type(std::string_view content_type) {
   return lowered;
 }
 
+// The "ipc" scheme as such, or as a web view that serves the shell's schemes
+// over plain HTTP reaches it: "http://ipc.localhost/".
+bool is_ipc_address(const url::Url& url) {
+  return (url.scheme() == "ipc" && url.host() == "localhost") ||
+         (url.scheme() == "http" && url.host() == "ipc.localhost");
+}
+
 std::expected<std::string, std::string> command_from_uri(std::string_view uri) {
   const auto url = url::Url::parse(uri);
-  if (!url || url->scheme() != "ipc" || url->host() != "localhost" || url->query() || url->fragment()) {
+  if (!url || !is_ipc_address(*url) || url->query() || url->fragment()) {
     return std::unexpected("request URL is not ipc://localhost/<command>");
   }
   std::string_view path = url->path();

@@ -87,7 +87,7 @@ struct InvokeRequest {
 std::optional<std::string_view> find_header(const Headers& headers, std::string_view name);
 
 // Parses a POST on the "ipc" scheme: the command key is the percent-decoded
-// path of "ipc://localhost/<key>"; the ids, key and body type come from the
+// path of "ipc://localhost/<key>" (or "http://ipc.localhost/<key>"); the ids, key and body type come from the
 // "Callback-Id", "Error-Id", "Invoke-Key" and "Content-Type" headers. A
 // failure is the plain-text reason the request is malformed; a body over the
 // size or nesting limits is one, found before the body is parsed.

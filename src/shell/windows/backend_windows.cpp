@@ -4,10 +4,13 @@
 #include <string>
 #include <variant>
 
-#include <windows.h>
+#include <shlobj.h>
 
 #include "platform/fatal.hpp"
+#include "platform/platform.hpp"
+#include "platform/windows_text.hpp"
 #include "shell/config.hpp"
+#include "shell/windows/dpi_windows.hpp"
 
 namespace shell {
 
@@ -31,6 +34,14 @@ std::optional<std::filesystem::path> executable_dir() {
   }
 }
 
+std::string hresult_text(HRESULT result) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+  return text;
+}
+
+using CoTaskText = platform::Owned<PWSTR, CoTaskMemFree>;
+
 }  // namespace
 
 void apply_webview2_install_mode(const Webview2InstallMode& mode) {
@@ -41,24 +52,116 @@ void apply_webview2_install_mode(const Webview2InstallMode& mode) {
   SetEnvironmentVariableW(std::wstring(kBrowserFolderVariable).c_str(), (*folder / fixed->path).c_str());
 }
 
-std::expected<void, std::string> WindowsBackend::init_event_loop() { return {}; }
+std::expected<Webview2Loader, std::string> load_webview2_loader() {
+  const std::string file = platform::detail::narrow(kLoaderFile);
+  // From the program's folder only, never from wherever the search for DLLs
+  // would look first; by name when that folder is unknown.
+  const std::filesystem::path path = executable_dir().value_or(std::filesystem::path()) / kLoaderFile;
+  Webview2Loader loader{.module = ModuleHandle(LoadLibraryW(path.c_str()))};
+  if (!loader.module) return std::unexpected("unable to load " + file + ": " + platform::last_os_error().describe());
+  loader.query_version = platform::find_export<decltype(loader.query_version)>(
+      loader.module.get(), "GetAvailableCoreWebView2BrowserVersionString");
+  loader.create_environment = platform::find_export<decltype(loader.create_environment)>(
+      loader.module.get(), "CreateCoreWebView2EnvironmentWithOptions");
+  if (loader.query_version == nullptr || loader.create_environment == nullptr)
+    return std::unexpected(file + " lacks the WebView2 entry points it should export");
+  return loader;
+}
+
+std::optional<std::string> missing_runtime(const Webview2Loader& loader) {
+  LPWSTR version = nullptr;
+  const HRESULT result = loader.query_version(nullptr, &version);
+  const CoTaskText owned(version);
+  if (FAILED(result)) return "the runtime-version query failed with " + hresult_text(result);
+  if (version == nullptr) return std::string("the runtime-version query found no runtime");
+  return std::nullopt;
+}
+
+std::expected<std::unique_ptr<ComApartment>, std::string> ComApartment::enter() {
+  const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  if (FAILED(result))
+    return std::unexpected("unable to enter a single-threaded COM apartment: " + hresult_text(result));
+  return std::unique_ptr<ComApartment>(new ComApartment);
+}
+
+WindowsBackend::~WindowsBackend() {
+  // Each window's last message removes its record.
+  while (!windows_.empty()) {
+    OpenWindow& open = windows_.front();
+    if (!DestroyWindow(open.window.get())) {
+      open.window.release();  // not ours to destroy any more
+      windows_.pop_front();
+    }
+  }
+}
+
+std::expected<void, std::string> WindowsBackend::init_event_loop() {
+  auto apartment = ComApartment::enter();
+  if (!apartment) return std::unexpected(std::move(apartment.error()));
+  apartment_ = std::move(*apartment);
+  return {};
+}
 
 std::expected<void, std::string> WindowsBackend::init_webview_runtime(const ShellConfig& config) {
   apply_webview2_install_mode(config.bundle.windows_bundle.webview2_install_mode);
-  return std::unexpected(std::string(kMissingWebviewHost));
+  auto loader = load_loader_();
+  if (!loader) return std::unexpected(std::move(loader.error()));
+  loader_ = std::move(*loader);
+  missing_runtime_ = missing_runtime(loader_);
+  return {};
 }
 
-// No window is ever made by this backend, so there is nothing to scale and
-// no web-view profile to keep.
-void WindowsBackend::declare_dpi_awareness() {}
+void WindowsBackend::declare_dpi_awareness() { declare_per_monitor_dpi_awareness(); }
 
-std::optional<std::filesystem::path> WindowsBackend::user_data_dir() const { return std::nullopt; }
-
-std::expected<void, std::string> WindowsBackend::create_window(const WindowSetup&) {
-  return std::unexpected(std::string(kMissingWebviewHost));
+std::optional<std::filesystem::path> WindowsBackend::user_data_dir() const {
+  PWSTR path = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &path);
+  const CoTaskText owned(path);  // freed on failure too
+  if (FAILED(result) || path == nullptr) return std::nullopt;
+  return std::filesystem::path(path);
 }
 
-int WindowsBackend::run_event_loop(const std::function<void()>&) { platform::fatal(std::string(kMissingWebviewHost)); }
+void WindowsBackend::end_for_missing_runtime(HWND owner, const std::string& why) const {
+  std::wstring title(GetWindowTextLengthW(owner) + 1, L'\0');
+  title.resize(GetWindowTextW(owner, title.data(), static_cast<int>(title.size())));
+  if (auto shown = show_missing_runtime_dialog(owner, title); !shown)
+    platform::fatal("the WebView2 runtime is missing (" + why + "), and " + shown.error());
+  platform::fatal("the WebView2 runtime is missing: " + why);
+}
+
+void WindowsBackend::webview_failed(HWND window, const WebviewFailure& failure) const {
+  if (is_runtime_missing(failure.result)) end_for_missing_runtime(window, failure.message);
+  platform::fatal("the web view could not be set up: " + failure.message);
+}
+
+void WindowsBackend::forget(const OpenWindow& window) {
+  windows_.remove_if([&window](OpenWindow& open) {
+    if (&open != &window) return false;
+    open.window.release();  // already on its way out
+    return true;
+  });
+  if (windows_.empty()) PostQuitMessage(0);
+}
+
+int WindowsBackend::run_event_loop(const std::function<void()>& on_ready) {
+  // The first message the loop takes: the loop is ready.
+  constexpr UINT kReady = WM_APP;
+  PostThreadMessageW(GetCurrentThreadId(), kReady, 0, 0);
+  MSG message;
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);  // WM_QUIT
+    if (got == -1) platform::fatal("the message loop failed: " + platform::last_os_error().describe());
+    if (message.hwnd == nullptr && message.message == kReady) {
+      on_ready();
+      // The loop ends when no window is left, also when none was made.
+      if (windows_.empty()) return 0;
+      continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
 
 }  // namespace windows
 }  // namespace shell
