@@ -25,7 +25,8 @@ HRESULT CALLBACK on_dialog_event(HWND dialog, UINT event, WPARAM, LPARAM, LONG_P
 }  // namespace
 
 std::expected<void, std::string> show_missing_runtime_dialog(HWND owner, const std::wstring& title) {
-  const auto show = platform::find_export<TaskDialogFunction>(LoadLibraryW(L"comctl32.dll"), "TaskDialogIndirect");
+  const ModuleHandle comctl32(LoadLibraryW(L"comctl32.dll"));
+  const auto show = platform::find_export<TaskDialogFunction>(comctl32.get(), "TaskDialogIndirect");
   if (show == nullptr) return std::unexpected(std::string("the task dialog is not available"));
   const std::wstring content =
       L"This program shows its page with Microsoft Edge WebView2, whose runtime is not installed on this "
