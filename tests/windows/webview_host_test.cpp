@@ -75,7 +75,7 @@ class RecordingRequests final : public shell::PageRequests {
 
 // What the fake loader was called with, and how it answers.
 struct Loader {
-  // Returned by the loader itself; a failure means no completion follows.
+  // Returned by the loader itself.
   HRESULT result = S_OK;
   // What the environment's creation completes with; absent: it does not
   // complete while the test looks.
@@ -108,12 +108,11 @@ HRESULT STDAPICALLTYPE fake_create(PCWSTR browser_folder, PCWSTR user_data_folde
     *into = text.view();
   }
   options->get_AllowSingleSignOnUsingOSPrimaryAccount(&loader->single_sign_on);
-  if (FAILED(loader->result)) return loader->result;
-  if (!loader->completion) {
+  if (loader->completion)
+    done->Invoke(*loader->completion, SUCCEEDED(*loader->completion) ? loader->environment.get() : nullptr);
+  else
     loader->pending = UniqueCom<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(done);
-    return S_OK;
-  }
-  return done->Invoke(*loader->completion, SUCCEEDED(*loader->completion) ? loader->environment.get() : nullptr);
+  return loader->result;
 }
 
 // The host's versions of the interfaces the runtime has.
@@ -370,15 +369,20 @@ TEST_F(WebviewHostTest, ACloseRequestDestroysOnlyTheChildWindow) {
 TEST_F(WebviewHostTest, EachFailingStepIsReportedOnceWithItsResultAndText) {
   struct Case {
     const char* what;
-    HRESULT loader, environment, controller, script;
+    HRESULT loader;
+    std::optional<HRESULT> environment;
+    HRESULT controller, script;
     HRESULT result;
     bool runtime_missing;
     std::string failed_step;
   };
   const HRESULT missing = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   const Case cases[] = {
-      {"no runtime", missing, S_OK, S_OK, S_OK, missing, true, "WebView2 could not create its environment: 0x80070002"},
+      {"no runtime", missing, std::nullopt, S_OK, S_OK, missing, true,
+       "WebView2 could not create its environment: 0x80070002"},
       {"no runtime, told on completion", S_OK, missing, S_OK, S_OK, missing, true,
+       "WebView2 could not create its environment: 0x80070002"},
+      {"no runtime, told both ways", missing, missing, S_OK, S_OK, missing, true,
        "WebView2 could not create its environment: 0x80070002"},
       {"controller refused", S_OK, S_OK, E_ACCESSDENIED, S_OK, E_ACCESSDENIED, false,
        "WebView2 could not create its controller: 0x80070005"},
