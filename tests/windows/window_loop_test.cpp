@@ -114,6 +114,14 @@ TEST(WindowLoop, TheWindowIsOpenUntilClosedAndClosingItEndsTheLoopWithZero) {
     SetWindowPos(window, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(client_size(area).cx, client_size(window).cx);
     EXPECT_EQ(client_size(area).cy, client_size(window).cy);
+    // Moved to a monitor of another DPI, the window takes the size and
+    // place Windows suggests.
+    RECT suggested{40, 50, 40 + 630, 50 + 360};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    EXPECT_TRUE(EqualRect(&placed, &suggested));
+
     DestroyWindow(area);
     SetWindowPos(window, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_TRUE(IsWindow(window));
