@@ -17,7 +17,8 @@
 
 #include <WebView2.h>
 
-// Every interface the backend asks for by __uuidof or IID_PPV_ARGS. An
+// Every interface the backend (or a test fake of one) names by __uuidof or
+// IID_PPV_ARGS, the handler interfaces of its COM objects included. An
 // interface missing here fails to link as __mingw_uuidof<interface>.
 #define ZELVO_WEBVIEW2_INTERFACES(X)                     \
   X(ICoreWebView2)                                      \
