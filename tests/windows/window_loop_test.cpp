@@ -1,8 +1,9 @@
 // The Windows backend's window and message loop on a display (run by
 // zelvo_under_wine.py under Wine), with a stand-in loader whose runtime is
-// there and whose web view is still being made: closing the window is never
-// held back and ends the loop with 0; the web view's host destroying the
-// web-view area leaves the window open.
+// there. While the web view is still being made, closing the window is never
+// held back and ends the loop with 0, and the web view's host destroying the
+// web-view area leaves the window open. When making the environment fails,
+// the process ends (so each WebviewFailure case runs in a process of its own).
 
 #include "context/config.hpp"
 #include "shell/bridge/request.hpp"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <expected>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -30,9 +34,19 @@ HRESULT STDAPICALLTYPE pending_environment(PCWSTR, PCWSTR, ICoreWebView2Environm
   return S_OK;
 }
 
+HRESULT STDAPICALLTYPE no_runtime_environment(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*) {
+  return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
+HRESULT STDAPICALLTYPE refused_environment(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*) {
+  return E_ACCESSDENIED;
+}
+
+template <shell::windows::CreateEnvironment create>
 std::expected<shell::windows::Webview2Loader, std::string> stand_in_loader() {
-  return shell::windows::Webview2Loader{
-      .module = {}, .query_version = installed_version, .create_environment = pending_environment};
+  return shell::windows::Webview2Loader{.module = {}, .query_version = installed_version, .create_environment = create};
 }
 
 class NoRequests final : public shell::PageRequests {
@@ -51,25 +65,41 @@ SIZE client_size(HWND window) {
   return SIZE{client.right, client.bottom};
 }
 
-TEST(WindowLoop, TheWindowIsOpenUntilClosedAndClosingItEndsTheLoopWithZero) {
-  const auto config = zelvo::shell_config(zelvo::app_host());
-  ASSERT_TRUE(config.has_value()) << config.error();
-  NoRequests requests;
-  const shell::WindowSetup setup{.spec = config->app.windows.at(0),
-                                 .url = "https://example.test/?minimal=1",
-                                 .profile_dir = std::nullopt,
-                                 .document_start_scripts = {},
-                                 .app_host = std::nullopt,
-                                 .icon = nullptr,
-                                 .requests = requests};
+// Zelvo's window on a backend with the given loader, through the message loop.
+class ZelvosWindow {
+ public:
+  explicit ZelvosWindow(shell::windows::WindowsBackend::LoadLoader load) : backend_(load) {
+    if (!config_) ADD_FAILURE() << config_.error();
+    EXPECT_TRUE(backend_.init_event_loop().has_value());
+    EXPECT_TRUE(backend_.init_webview_runtime(*config_).has_value());
+  }
 
-  shell::windows::WindowsBackend backend(stand_in_loader);
-  ASSERT_TRUE(backend.init_event_loop().has_value());
-  ASSERT_TRUE(backend.init_webview_runtime(*config).has_value());
+  // Opens the window when the loop is ready, then runs `while_open`; returns the loop's exit code.
+  int run(const std::function<void(HWND)>& while_open) {
+    const shell::WindowSetup setup{.spec = config_->app.windows.at(0),
+                                   .url = "https://example.test/?minimal=1",
+                                   .profile_dir = std::nullopt,
+                                   .document_start_scripts = {},
+                                   .app_host = std::nullopt,
+                                   .icon = nullptr,
+                                   .requests = requests_};
+    return backend_.run_event_loop([&] {
+      const auto created = backend_.create_window(setup);
+      ASSERT_TRUE(created.has_value()) << created.error();
+      while_open(FindWindowW(WindowClasses::kWindow, L"Zelvo"));
+    });
+  }
+
+ private:
+  std::expected<shell::ShellConfig, std::string> config_ = zelvo::shell_config(zelvo::app_host());
+  NoRequests requests_;
+  shell::windows::WindowsBackend backend_;
+};
+
+TEST(WindowLoop, TheWindowIsOpenUntilClosedAndClosingItEndsTheLoopWithZero) {
+  ZelvosWindow zelvo(stand_in_loader<pending_environment>);
   bool checked = false;
-  const int exit_code = backend.run_event_loop([&] {
-    ASSERT_TRUE(backend.create_window(setup).has_value());
-    const HWND window = FindWindowW(WindowClasses::kWindow, L"Zelvo");
+  const int exit_code = zelvo.run([&](HWND window) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(GetForegroundWindow(), window);
@@ -84,6 +114,14 @@ TEST(WindowLoop, TheWindowIsOpenUntilClosedAndClosingItEndsTheLoopWithZero) {
     SetWindowPos(window, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(client_size(area).cx, client_size(window).cx);
     EXPECT_EQ(client_size(area).cy, client_size(window).cy);
+    // Moved to a monitor of another DPI, the window takes the size and
+    // place Windows suggests.
+    RECT suggested{40, 50, 40 + 630, 50 + 360};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    EXPECT_TRUE(EqualRect(&placed, &suggested));
+
     DestroyWindow(area);
     SetWindowPos(window, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_TRUE(IsWindow(window));
@@ -94,6 +132,19 @@ TEST(WindowLoop, TheWindowIsOpenUntilClosedAndClosingItEndsTheLoopWithZero) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(FindWindowW(WindowClasses::kWindow, nullptr), nullptr);
+}
+
+// WebView2 finds no runtime only when making the environment: the dialog
+// road (the test closes the dialog), then exit code 101.
+TEST(WebviewFailure, NoRuntimeFoundByTheEnvironment) {
+  ZelvosWindow(stand_in_loader<no_runtime_environment>).run([](HWND) {});
+  ADD_FAILURE() << "the process should have ended";
+}
+
+// Any other failure: exit code 101 and a message, no dialog.
+TEST(WebviewFailure, EnvironmentRefused) {
+  ZelvosWindow(stand_in_loader<refused_environment>).run([](HWND) {});
+  ADD_FAILURE() << "the process should have ended";
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 namespace {
 
 TEST(ZelvoExe, WithoutItsLoaderStopsWith101NamingTheFile) {
-  const auto folder = std::filesystem::temp_directory_path() / ("zelvo-no-loader-" + std::to_string(GetCurrentProcessId()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("zelvo-no-loader-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(folder);
   const auto copy = folder / "zelvo.exe";
   std::filesystem::copy_file(ZELVO_EXE, copy, std::filesystem::copy_options::overwrite_existing);

@@ -97,6 +97,28 @@ def link_position(display, window):
     return xs[len(xs) // 2], y - 3
 
 
+def main_window(display):
+    """The window titled "Zelvo" that belongs to no other window, with its
+    _NET_WM_STATE as it was the first time it was seen mapped."""
+    def found():
+        for window in display.windows_named(TITLE):
+            if "WM_TRANSIENT_FOR(WINDOW)" not in display.prop(window, "WM_TRANSIENT_FOR"):
+                return window, display.prop(window, "_NET_WM_STATE")
+        return None
+    return wait_until("the window", found, interval=0.01)
+
+
+def dialog_of(display, window):
+    owner = f"window id # {int(window):#x}"
+    return wait_until("the dialog owned by the window", lambda: next(
+        (w for w in display.windows_named(TITLE) if owner in display.prop(w, "WM_TRANSIENT_FOR")), None))
+
+
+def close_dialog(display, dialog):
+    """Alt+F4: the window manager asks the dialog to close."""
+    display.x("xdotool", "windowactivate", "--sync", dialog, "key", "alt+F4")
+
+
 class ZelvoUnderWine(Zelvo):
     """One run of zelvo.exe, started from its folder, where its loader is."""
 
@@ -121,22 +143,6 @@ class Start:
         self.env = wine_env(dict(self.display.env, PATH=f"{stand_in.parent}:{os.environ['PATH']}"))
         self.zelvo = ZelvoUnderWine(self.env)
 
-    def main_window(self):
-        """The window titled "Zelvo" that belongs to no other window, with its
-        _NET_WM_STATE as it was the first time it was seen mapped."""
-        def found():
-            for window in self.display.windows_named(TITLE):
-                if "WM_TRANSIENT_FOR(WINDOW)" not in self.display.prop(window, "WM_TRANSIENT_FOR"):
-                    return window, self.display.prop(window, "_NET_WM_STATE")
-            return None
-        return wait_until("the window", found, interval=0.01)
-
-    def dialog_of(self, window):
-        owner = f"window id # {int(window):#x}"
-        return wait_until("the dialog owned by the window", lambda: next(
-            (w for w in self.display.windows_named(TITLE)
-             if owner in self.display.prop(w, "WM_TRANSIENT_FOR")), None))
-
     def window_limits(self, grow_to):
         """The client size after shrinking the window to 1 x 1 and after
         growing it to `grow_to` (outer pixels), as Windows reports them."""
@@ -144,10 +150,6 @@ class Start:
                               capture_output=True, text=True, timeout=DEADLINE)
         sizes = dict(re.findall(r"^(\w+) (\d+x\d+)$", done.stdout, re.MULTILINE))
         return sizes.get("shrunk"), sizes.get("grown")
-
-    def close_dialog(self, dialog):
-        """Alt+F4: the window manager asks the dialog to close."""
-        self.display.x("xdotool", "windowactivate", "--sync", dialog, "key", "alt+F4")
 
     def stop(self):
         self.zelvo.stop()
@@ -164,12 +166,12 @@ class MissingRuntime(unittest.TestCase):
 
     def test_the_window_its_dialog_and_the_download_link(self):
         start = self.start
-        window, first_state = start.main_window()
+        window, first_state = main_window(start.display)
         self.assertIn("_NET_WM_STATE_ABOVE", first_state)
         self.assertEqual(start.display.inner_size(window), (420, 210))
         self.assertEqual(icons_of(start.display, window).get((32, 32)), expected_icon())
 
-        dialog = start.dialog_of(window)
+        dialog = dialog_of(start.display, window)
         start.display.screenshot(ARTIFACTS / "missing-runtime.png")
         shrunk, grown = start.window_limits(grow_to=(1000, 700))
         self.assertEqual(shrunk, "240x130")
@@ -182,7 +184,7 @@ class MissingRuntime(unittest.TestCase):
                    lambda: start.opened.exists() and start.opened.read_text().splitlines())
         self.assertEqual(start.opened.read_text().splitlines(), [DOWNLOAD_URL])
 
-        start.close_dialog(dialog)
+        close_dialog(start.display, dialog)
         code, err = start.zelvo.wait()
         self.assertEqual(code, 101, err)
         self.assertIn("the WebView2 runtime is missing", err)
@@ -205,28 +207,51 @@ class ScaledBy144Dpi(unittest.TestCase):
 
     def test_sizes_are_scaled(self):
         start = self.start
-        window, _ = start.main_window()
+        window, _ = main_window(start.display)
         self.assertEqual(start.display.inner_size(window), (630, 315))
-        dialog = start.dialog_of(window)
+        dialog = dialog_of(start.display, window)
         start.display.screenshot(ARTIFACTS / "missing-runtime-144dpi.png")
         shrunk, _ = start.window_limits(grow_to=(1000, 700))
         self.assertEqual(shrunk, "360x195")
-        start.close_dialog(dialog)
+        close_dialog(start.display, dialog)
         code, err = start.zelvo.wait()
         self.assertEqual(code, 101, err)
 
 
 class WindowLoop(unittest.TestCase):
-    """The backend's window and message loop with a stand-in loader whose
-    web view never finishes (window_loop_test.cpp), on a display of its own."""
+    """The backend's window and message loop with stand-in loaders
+    (window_loop_test.cpp), each case in a process and on a display of its own."""
 
-    def test_closing_the_window_ends_the_loop_with_zero(self):
+    def run_case(self, name, while_running=None):
         display = Display()
         self.addCleanup(wait_for_wineserver)
         self.addCleanup(display.close)
-        done = subprocess.run([WINE, WINDOW_LOOP_TESTS], env=wine_env(display.env), capture_output=True,
-                              text=True, timeout=DEADLINE)
-        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        process = subprocess.Popen([WINE, WINDOW_LOOP_TESTS, f"--gtest_filter={name}"], env=wine_env(display.env),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        if while_running:
+            while_running(display)
+        out, err = process.communicate(timeout=DEADLINE)
+        return process.returncode, out + err
+
+    def test_closing_the_window_ends_the_loop_with_zero(self):
+        code, output = self.run_case("WindowLoop.*")
+        self.assertEqual(code, 0, output)
+        self.assertIn("[  PASSED  ] 1 test", output)
+
+    def test_no_runtime_found_by_webview2_gives_the_dialog_then_101(self):
+        def close_the_dialog(display):
+            window, _ = main_window(display)
+            close_dialog(display, dialog_of(display, window))
+        code, output = self.run_case("WebviewFailure.NoRuntimeFoundByTheEnvironment", close_the_dialog)
+        self.assertEqual(code, 101, output)
+        self.assertIn("the WebView2 runtime is missing", output)
+
+    def test_any_other_failure_ends_with_101_and_its_message(self):
+        code, output = self.run_case("WebviewFailure.EnvironmentRefused")
+        self.assertEqual(code, 101, output)
+        self.assertIn("the web view could not be set up: ", output)
+        self.assertNotIn("the WebView2 runtime is missing", output)
 
 
 if __name__ == "__main__":

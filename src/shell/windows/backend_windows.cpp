@@ -1,5 +1,6 @@
 #include "shell/windows/backend_windows.hpp"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <variant>

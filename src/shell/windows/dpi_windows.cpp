@@ -27,7 +27,8 @@ DpiAnswer declare_context(DPI_AWARENESS_CONTEXT context) {
 }
 
 DpiAnswer declare_through_shcore() {
-  const auto set_awareness = platform::find_export<decltype(&SetProcessDpiAwareness)>(shcore(), "SetProcessDpiAwareness");
+  const auto set_awareness =
+      platform::find_export<decltype(&SetProcessDpiAwareness)>(shcore(), "SetProcessDpiAwareness");
   if (set_awareness == nullptr) return DpiAnswer::Refused;
   const HRESULT result = set_awareness(PROCESS_PER_MONITOR_DPI_AWARE);
   if (SUCCEEDED(result)) return DpiAnswer::Declared;

@@ -25,12 +25,16 @@ HRESULT CALLBACK on_dialog_event(HWND dialog, UINT event, WPARAM, LPARAM, LONG_P
 }  // namespace
 
 std::expected<void, std::string> show_missing_runtime_dialog(HWND owner, const std::wstring& title) {
-  const auto show = platform::find_export<TaskDialogFunction>(LoadLibraryW(L"comctl32.dll"), "TaskDialogIndirect");
+  const ModuleHandle comctl32(LoadLibraryW(L"comctl32.dll"));
+  const auto show = platform::find_export<TaskDialogFunction>(comctl32.get(), "TaskDialogIndirect");
   if (show == nullptr) return std::unexpected(std::string("the task dialog is not available"));
+  // Short lines: some task dialogs (Wine's) break long ones inside words.
   const std::wstring content =
-      L"This program shows its page with Microsoft Edge WebView2, whose runtime is not installed on this "
-      L"computer. Install the runtime, then start the program again.\n\n<a href=\"" +
-      std::wstring(kRuntimeDownloadUrl) + L"\">Download the WebView2 runtime from Microsoft</a>";
+      L"This program needs the Microsoft Edge WebView2\n"
+      L"runtime to show its page, and it is not installed\n"
+      L"on this computer. Install it, then start the\n"
+      L"program again.\n\n<a href=\"" +
+      std::wstring(kRuntimeDownloadUrl) + L"\">Download the WebView2 runtime</a>";
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = owner;

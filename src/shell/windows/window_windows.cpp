@@ -3,7 +3,8 @@
 // No position is set: Windows places the window. Settings this backend does
 // not list here stay unapplied.
 
-#include <cstring>
+#include <cstdint>
+#include <list>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -202,14 +203,19 @@ std::expected<void, std::string> WindowsBackend::create_window(const WindowSetup
   const SIZE outer = outer_size({physical_pixels(spec.width, dpi), physical_pixels(spec.height, dpi)}, style,
                                 ex_style, dpi);
 
-  OpenWindow& open = windows_.emplace_back(
-      OpenWindow{.backend = this, .min_width = spec.min_width, .min_height = spec.min_height, .window = {}, .webview_area = nullptr, .webview = {}});
+  OpenWindow& open = windows_.emplace_back(OpenWindow{.backend = this,
+                                                      .min_width = spec.min_width,
+                                                      .min_height = spec.min_height,
+                                                      .window = {},
+                                                      .webview_area = nullptr,
+                                                      .webview = {}});
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   const HWND window = CreateWindowExW(ex_style, WindowClasses::kWindow, platform::detail::widen(spec.title).c_str(),
                                       style, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr, nullptr,
                                       instance, &open);
   if (window == nullptr) {
-    windows_.pop_back();
+    // Unless a window that got as far as its last message took its record along.
+    std::erase_if(windows_, [&open](const OpenWindow& made) { return &made == &open; });
     return std::unexpected("unable to create the window: " + platform::last_os_error().describe());
   }
   open.window.reset(window);
