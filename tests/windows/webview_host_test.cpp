@@ -271,6 +271,14 @@ TEST_F(WebviewHostTest, TheWebViewFillsTheChildWindowAndFollowsItsSizeAndPlace) 
   EXPECT_EQ(controller().moves, 1);
 }
 
+TEST_F(WebviewHostTest, TheWebViewTakesTheFocusBackWhenTheWindowGetsIt) {
+  start();
+  const auto focused = [&] { return std::ranges::count(log, L"focus"); };
+  const auto before = focused();
+  host->focus();
+  EXPECT_EQ(focused(), before + 1);
+}
+
 TEST_F(WebviewHostTest, RequestsOnTheIpcSchemeGoThroughTheRequestHandler) {
   start();
   ASSERT_EQ(webview().filters.size(), 1u);

@@ -369,4 +369,8 @@ void WebviewHost::moved() {
   if (state_->controller) state_->controller->NotifyParentWindowPositionChanged();
 }
 
+void WebviewHost::focus() {
+  if (state_->controller) state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
 }  // namespace shell::windows

@@ -52,6 +52,9 @@ class WebviewHost {
   // The window has moved on the screen (WM_MOVE): WebView2 places its
   // pop-ups (menus, dropdowns) and accessibility data by it.
   void moved();
+  // The window has the keyboard focus (WM_SETFOCUS, as when the user comes
+  // back to it): the web view takes it, so keys reach the page.
+  void focus();
 
   // Defined with the host's code, which names it outside the class.
   struct State;

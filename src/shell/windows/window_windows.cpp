@@ -51,6 +51,9 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_MOVE:
       if (open->webview) open->webview->moved();
       return 0;
+    case WM_SETFOCUS:
+      if (open->webview) open->webview->focus();
+      return 0;
     case WM_DESTROY:
       open->webview.reset();  // while its window is still there
       return 0;
