@@ -45,8 +45,14 @@ mode_t ordinary_file_mode() { return 0666 & ~users_mask; }
 // file-mode mask keeps out everyone but the user, so the profile folder and
 // all that those processes (which inherit the mask) write in it, cookies,
 // storage and caches, are the user's alone.
+//
+// The web processes inherit the environment too. JavaScriptCore's optimising
+// tier is off for them unless the user says otherwise: for one small window
+// whose page changes once a second it makes nothing faster, and the code it
+// compiles over the first minutes stays in memory (see bench/README.md).
 std::expected<void, std::string> GtkBackend::init_webview_runtime(const ShellConfig&) {
   users_mask = umask(S_IRWXG | S_IRWXO);
+  g_setenv("JSC_useDFGJIT", "0", FALSE);
   return {};
 }
 
