@@ -1,6 +1,5 @@
 #include "shell/windows/backend_windows.hpp"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <variant>
@@ -11,6 +10,7 @@
 #include "platform/platform.hpp"
 #include "platform/windows_text.hpp"
 #include "shell/config.hpp"
+#include "shell/windows/com.hpp"
 #include "shell/windows/dpi_windows.hpp"
 
 namespace shell {
@@ -33,12 +33,6 @@ std::optional<std::filesystem::path> executable_dir() {
     }
     path.resize(path.size() * 2);  // truncated: try again with more room
   }
-}
-
-std::string hresult_text(HRESULT result) {
-  char text[11];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
-  return text;
 }
 
 using CoTaskText = platform::Owned<PWSTR, CoTaskMemFree>;
@@ -73,7 +67,7 @@ std::optional<std::string> missing_runtime(const Webview2Loader& loader) {
   LPWSTR version = nullptr;
   const HRESULT result = loader.query_version(nullptr, &version);
   const CoTaskText owned(version);
-  if (FAILED(result)) return "the runtime-version query failed with " + hresult_text(result);
+  if (FAILED(result)) return "the runtime-version query failed with " + result_code(result);
   if (version == nullptr) return std::string("the runtime-version query found no runtime");
   return std::nullopt;
 }
@@ -81,7 +75,7 @@ std::optional<std::string> missing_runtime(const Webview2Loader& loader) {
 std::expected<std::unique_ptr<ComApartment>, std::string> ComApartment::enter() {
   const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (FAILED(result))
-    return std::unexpected("unable to enter a single-threaded COM apartment: " + hresult_text(result));
+    return std::unexpected("unable to enter a single-threaded COM apartment: " + result_code(result));
   return std::unique_ptr<ComApartment>(new ComApartment);
 }
 

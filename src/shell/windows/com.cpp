@@ -1,10 +1,17 @@
 #include "shell/windows/com.hpp"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/windows_text.hpp"
 
 namespace shell::windows {
+
+std::string result_code(HRESULT result) {
+  char code[11];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  return code;
+}
 
 std::string CoTaskString::text() const { return platform::detail::narrow(view()); }
 

@@ -14,6 +14,9 @@
 
 namespace shell::windows {
 
+// A COM result as its code, "0x80070002".
+std::string result_code(HRESULT result);
+
 // One reference to a COM interface, released when dropped.
 template <class Interface>
 class UniqueCom {

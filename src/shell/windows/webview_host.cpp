@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -44,8 +43,7 @@ using platform::detail::widen;
 
 // The system's text for a result, after its code.
 std::string describe(HRESULT result) {
-  std::array<char, 16> code{};
-  std::snprintf(code.data(), code.size(), "0x%08lX", static_cast<unsigned long>(result));
+  const std::string code = result_code(result);
   LPWSTR buffer = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -53,8 +51,8 @@ std::string describe(HRESULT result) {
   const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(buffer, &LocalFree);
   std::wstring_view text(buffer != nullptr ? buffer : L"", length);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.remove_suffix(1);
-  if (text.empty()) return code.data();
-  return std::string(code.data()) + " (" + platform::detail::narrow(text) + ")";
+  if (text.empty()) return code;
+  return code + " (" + platform::detail::narrow(text) + ")";
 }
 
 // Reports the first failure only: once one step has failed, the web view is
